@@ -1,0 +1,74 @@
+#include "convert/conversion.h"
+
+#include <algorithm>
+#include <array>
+
+#include "convert/channel_markers.h"
+#include "convert/note_rewriting.h"
+#include "text/text_operations.h"
+
+namespace {
+
+constexpr std::string_view header = "Converted MML\r\n180\r\n";
+constexpr std::string_view line_end = "\r\n";
+
+} // namespace
+
+std::optional<std::string> convert_listing(const listing_source& source, scan_mode mode)
+{
+    listing_reader reader(source);
+    std::array<bool, channel_count> marker_seen{};
+    std::array<std::optional<std::string_view>, channel_count> channel_lines;
+    int markers_seen = 0;
+    std::optional<int> waiting_for_note;
+
+    // Each channel takes the line after its first marker line, which may
+    // itself be the marker line of another channel.
+    const auto take_note = [&](std::string_view note_line) {
+        channel_lines[*waiting_for_note - 1] = lower_copy(rewrite_note_line(note_line));
+        waiting_for_note.reset();
+    };
+    while (markers_seen < channel_count || waiting_for_note) {
+        if (mode == scan_mode::fast && !waiting_for_note) {
+            reader.skip_to_possible_marker();
+        }
+        const std::optional<std::string_view> line = reader.read_text_line();
+        if (!line) {
+            break;
+        }
+        if (waiting_for_note) {
+            take_note(*line);
+        }
+        const std::optional<int> channel = marker_channel(*line);
+        if (channel && !marker_seen[*channel - 1]) {
+            marker_seen[*channel - 1] = true;
+            ++markers_seen;
+            waiting_for_note = channel;
+        }
+    }
+    if (reader.failed()) {
+        return std::nullopt;
+    }
+    if (waiting_for_note) {
+        take_note({});
+    }
+
+    std::string converted(header);
+    for (int channel = 1; channel <= channel_count; ++channel) {
+        if (const auto& line = channel_lines[channel - 1]) {
+            converted.append(track_letter(channel)).append(*line).append(line_end);
+        }
+    }
+    return converted;
+}
+
+std::string convert_listing_bytes(std::string_view listing, scan_mode mode)
+{
+    const auto source = [listing](std::span<char> buffer) mutable {
+        const std::size_t count = std::min(buffer.size(), listing.size());
+        std::copy_n(listing.begin(), count, buffer.begin());
+        listing.remove_prefix(count);
+        return static_cast<std::ptrdiff_t>(count);
+    };
+    return *convert_listing(source, mode);
+}

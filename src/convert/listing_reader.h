@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// Fills `buffer` with raw listing bytes: returns how many were read, 0 at the
+// end of the file, or -1 when reading failed.
+using listing_source = std::function<std::ptrdiff_t(std::span<char> buffer)>;
+
+// A line buffer of 65,536 bytes holds at most this many bytes of a line, its
+// LF included; a longer line is read as several pieces, each a line of its own.
+inline constexpr std::size_t longest_piece = 65535;
+
+// Cuts a channel listing into line pieces in a single pass, front to back.
+// CR LF reads as LF; the data ends at the end of the file or at the first
+// Ctrl-Z (0x1A) byte. Memory stays fixed whatever the size of the listing.
+class listing_reader {
+public:
+    explicit listing_reader(listing_source source);
+
+    // The text of the next piece, without its line end and cut at its first
+    // NUL; nothing at the end of the data. The view lasts until the next call.
+    std::optional<std::string_view> read_text_line();
+
+    // Passes over whole pieces that cannot be marker lines, stopping at the
+    // start of the next piece that may be one, or at the end of the data.
+    // Reading every piece with read_text_line finds the same marker lines;
+    // this only gets there faster.
+    void skip_to_possible_marker();
+
+    // True when a read failed; the data then ended early.
+    bool failed() const { return failed_; }
+
+private:
+    // Moves the bytes from `keep_from` on to the front of the buffer, then
+    // reads until `wanted` bytes are held or the data ends.
+    void refill(std::size_t keep_from, std::size_t wanted);
+
+    listing_source source_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool at_end_ = false;
+    bool failed_ = false;
+};
