@@ -17,39 +17,38 @@ constexpr std::string_view line_end = "\r\n";
 std::optional<std::string> convert_listing(const listing_source& source, scan_mode mode)
 {
     listing_reader reader(source);
-    std::array<bool, channel_count> marker_seen{};
     std::array<std::optional<std::string_view>, channel_count> channel_lines;
     int markers_seen = 0;
-    std::optional<int> waiting_for_note;
+    // The channel whose marker line was just read, so the next line is its
+    // note text; 0 when none waits.
+    int waiting_channel = 0;
 
-    // Each channel takes the line after its first marker line, which may
-    // itself be the marker line of another channel.
     const auto take_note = [&](std::string_view note_line) {
-        channel_lines[*waiting_for_note - 1] = lower_copy(rewrite_note_line(note_line));
-        waiting_for_note.reset();
+        channel_lines[waiting_channel - 1] = lower_copy(rewrite_note_line(note_line));
+        waiting_channel = 0;
     };
-    while (markers_seen < channel_count || waiting_for_note) {
-        if (mode == scan_mode::fast && !waiting_for_note) {
+    while (markers_seen < channel_count || waiting_channel != 0) {
+        if (mode == scan_mode::fast && waiting_channel == 0) {
             reader.skip_to_possible_marker();
         }
         const std::optional<std::string_view> line = reader.read_text_line();
         if (!line) {
             break;
         }
-        if (waiting_for_note) {
+        // A note text may itself be a marker line, of another channel.
+        if (waiting_channel != 0) {
             take_note(*line);
         }
         const std::optional<int> channel = marker_channel(*line);
-        if (channel && !marker_seen[*channel - 1]) {
-            marker_seen[*channel - 1] = true;
+        if (channel && !channel_lines[*channel - 1]) {
             ++markers_seen;
-            waiting_for_note = channel;
+            waiting_channel = *channel;
         }
     }
     if (reader.failed()) {
         return std::nullopt;
     }
-    if (waiting_for_note) {
+    if (waiting_channel != 0) {
         take_note({});
     }
 

@@ -1,0 +1,79 @@
+#include "convert/listing_reader.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convert/chunked_source.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+std::vector<std::string> pieces_of(const std::string& listing, std::size_t chunk)
+{
+    listing_reader reader(chunked_source(listing, chunk));
+    std::vector<std::string> pieces;
+    while (const std::optional<std::string_view> piece = reader.read_text_line()) {
+        pieces.emplace_back(*piece);
+    }
+    return pieces;
+}
+
+std::string run(std::size_t length, char byte = 'x')
+{
+    return std::string(length, byte);
+}
+
+struct pieces_case {
+    std::string name;
+    std::string listing;
+    std::vector<std::string> pieces;
+};
+
+void PrintTo(const pieces_case& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class ReadTextLine : public testing::TestWithParam<pieces_case> {};
+
+TEST_P(ReadTextLine, CutsLikeALineBufferOf65536Bytes)
+{
+    // The same pieces whether the bytes arrive at once or in small reads.
+    for (const std::size_t chunk : {1u << 20, 65536u, 4099u, 7u}) {
+        EXPECT_EQ(pieces_of(GetParam().listing, chunk), GetParam().pieces) << "chunk " << chunk;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadTextLine,
+    testing::Values(
+        pieces_case{"Empty", "", {}},
+        pieces_case{"LineEnds", "a\r\nb\nc", {"a", "b", "c"}},
+        pieces_case{"LoneLineFeed", "\n", {""}},
+        pieces_case{"CrCrLf", "a\r\r\n", {"a\r"}},
+        pieces_case{"LoneCr", "a\rb\r", {"a\rb\r"}},
+        pieces_case{"NulEndsText", "a\0b\nc"s, {"a", "c"}},
+        pieces_case{"CtrlZEndsData", "a\nb\x1A\nc\n", {"a", "b"}},
+        pieces_case{"CtrlZSplitsCrLf", "a\r\x1A\n", {"a\r"}},
+        pieces_case{"JustUnderPiece", run(65534) + "\n", {run(65534)}},
+        pieces_case{"FillsPiece", run(65535) + "\n", {run(65535), ""}},
+        pieces_case{"FillsPieceCrLf", run(65535) + "\r\n", {run(65535), ""}},
+        pieces_case{"CrLfEndsPiece", run(65534) + "\r\n", {run(65534)}},
+        pieces_case{"CrAtPieceEnd", run(65534) + "\r\r\n", {run(65534) + "\r", ""}},
+        pieces_case{"OverPiece", run(65536), {run(65535), "x"}},
+        pieces_case{"TwoPieces", run(131070) + "\nz", {run(65535), run(65535), "", "z"}}),
+    [](const testing::TestParamInfo<pieces_case>& info) { return info.param.name; });
+
+TEST(ReadTextLine, ReportsAFailedRead)
+{
+    listing_reader reader(chunked_source("a\nb", 1, true));
+    EXPECT_EQ(reader.read_text_line(), "a");
+    EXPECT_EQ(reader.read_text_line(), "b");
+    EXPECT_EQ(reader.read_text_line(), std::nullopt);
+    EXPECT_TRUE(reader.failed());
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "end_to_end/program_runner.h"
+
+inline const std::string converted_header = "Converted MML\r\n180\r\n";
+
+// Each test works in a fresh directory of its own, removed afterwards.
+class ConverterProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device seed;
+        directory_ = std::filesystem::temp_directory_path() /
+                     ("chan2mml_test_" + std::to_string(seed()) + std::to_string(seed()));
+        std::filesystem::create_directories(directory_);
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::permissions(directory_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(directory_, ignored);
+    }
+
+    std::filesystem::path path(const std::string& name) const { return directory_ / name; }
+
+    void write_file(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream stream(path(name), std::ios::binary);
+        stream << bytes;
+    }
+
+    std::string read_file(const std::string& name) const
+    {
+        std::ifstream stream(path(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    }
+
+    bool exists(const std::string& name) const
+    {
+        return std::filesystem::exists(std::filesystem::symlink_status(path(name)));
+    }
+
+    program_run run(const std::vector<std::string>& arguments) const
+    {
+        program_run result = run_converter_program(directory_, arguments);
+        EXPECT_EQ(result.standard_output, "") << "nothing goes to standard output";
+        return result;
+    }
+
+    // Runs a conversion that must succeed and returns the converted file.
+    std::string convert(const std::string& listing, const std::string& name = "song.txt") const
+    {
+        write_file(name, listing);
+        const program_run result = run({name});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.standard_error, "");
+        return read_file(name + ".mml");
+    }
+
+    std::filesystem::path directory_;
+};

@@ -1,0 +1,131 @@
+#include <string>
+
+#include "end_to_end/converter_fixture.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+TEST_F(ConverterProgram, ConvertsTheExampleListing)
+{
+    const std::string listing = "Song title\r\nChannel: 2\r\nO4 L8 C D E F# G\r\nChannel: 1\r\n"
+                                "T120 O5 C2\r\nChannel: 1\r\nnever used\r\n";
+    EXPECT_EQ(convert(listing), converted_header + "A t120 o5 c2\r\nB o4 l8 c d e f+ g\r\n");
+    EXPECT_EQ(read_file("song.txt"), listing);
+}
+
+TEST_F(ConverterProgram, ReplacesAnExistingConvertedFile)
+{
+    write_file("song.txt.mml", std::string(5000, 'o'));
+    EXPECT_EQ(convert("Channel: 3\nABC\n"), converted_header + "C abc\r\n");
+}
+
+struct listing_case {
+    std::string name;
+    std::string listing;
+    std::string channel_lines;
+};
+
+void PrintTo(const listing_case& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class ConvertedListing : public ConverterProgram,
+                         public testing::WithParamInterface<listing_case> {};
+
+TEST_P(ConvertedListing, GivesItsChannelLinesByteForByte)
+{
+    EXPECT_EQ(convert(GetParam().listing), converted_header + GetParam().channel_lines);
+}
+
+std::string run_of(std::size_t length)
+{
+    return std::string(length, 'x');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertedListing,
+    testing::Values(
+        listing_case{"Empty", "", ""},
+        listing_case{"NoMarkers", "title\nChannel: 1 \n Channel: 2\nChannel: 03\n", ""},
+        listing_case{"NoteIsAMarker", "Channel: 1\r\nChannel: 2\r\ncde\r\n", "A channel: 2\r\nB cde\r\n"},
+        listing_case{"AnyOrder", "Channel: 2\nx\nChannel: 1\ny\n", "A y\r\nB x\r\n"},
+        listing_case{"MarkerLastNoLineEnd", "Channel: 16", "P \r\n"},
+        listing_case{"MarkerThenEmptyLine", "Channel: 1\r\n\r\n", "A \r\n"},
+        listing_case{"CrCrLf", "Channel: 1\r\r\nx\nChannel: 2\nc\r\r\n", "B c\r\r\n"},
+        listing_case{"LoneCr", "Channel: 3\nx\rChannel: 1\r", "C x\rchannel: 1\r\r\n"},
+        listing_case{"Nul", "Channel: 1\0z\nc4&c8\0d\n"s, "A c4&8\r\n"},
+        listing_case{"CtrlZ", "Channel: 1\nF#\x1A\nChannel: 2\nd\n", "A f+\r\n"},
+        listing_case{"NoFinalLineEnd", "Channel: 5\nG4&G8", "E g4&8\r\n"},
+        listing_case{"LongNote", "Channel: 1\n" + run_of(70000) + "\n",
+                     "A " + run_of(65535) + "\r\n"},
+        listing_case{"MarkerStartsPiece", run_of(65535) + "Channel: 1\nnote\n", "A note\r\n"},
+        listing_case{"MarkerInsidePiece", run_of(65534) + "Channel: 1\nnote\n", ""}),
+    [](const testing::TestParamInfo<listing_case>& info) { return info.param.name; });
+
+TEST_F(ConverterProgram, NameIsLoweredAndFoundWhateverItsCase)
+{
+    std::filesystem::create_directory(path("Dir"));
+    write_file("Dir/Song.TXT", "Channel: 1\nA\n");
+    const program_run result = run({"DIR/SONG.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(read_file("Dir/song.txt.mml"), converted_header + "A a\r\n");
+}
+
+TEST_F(ConverterProgram, ExactNameWinsOverOtherCases)
+{
+    write_file("SONG.TXT", "Channel: 1\nupper\n");
+    write_file("song.txt", "Channel: 1\nlower\n");
+    EXPECT_EQ(run({"Song.txt"}).status, 0);
+    EXPECT_EQ(read_file("song.txt.mml"), converted_header + "A lower\r\n");
+}
+
+TEST_F(ConverterProgram, QuotesAndInnerBlanksStayInTheName)
+{
+    write_file("\"q.txt\"", "Channel: 2\nq\n");
+    EXPECT_EQ(run({"\"Q.txt\""}).status, 0);
+    EXPECT_EQ(read_file("\"q.txt\".mml"), converted_header + "B q\r\n");
+
+    write_file("my song.txt", "Channel: 3\ns\n");
+    EXPECT_EQ(run({"my", "song.txt"}).status, 0);
+    EXPECT_EQ(read_file("my song.txt.mml"), converted_header + "C s\r\n");
+}
+
+struct failure_case {
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+TEST_F(ConverterProgram, ListingThatCannotBeOpened)
+{
+    std::filesystem::create_directory(path("folder"));
+    for (const failure_case& failure : {
+             failure_case{{}, "Can't open file \r\n"},
+             failure_case{{"  "}, "Can't open file \r\n"},
+             failure_case{{"Missing.TXT"}, "Can't open file missing.txt\r\n"},
+             failure_case{{"folder"}, "Can't open file folder\r\n"},
+             failure_case{{"song.txt "}, "Can't open file song.txt \r\n"},
+         }) {
+        write_file("song.txt", "Channel: 1\nx\n");
+        const program_run result = run(failure.arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.standard_error, failure.message);
+    }
+    EXPECT_FALSE(exists("missing.txt.mml"));
+    EXPECT_FALSE(exists("folder.mml"));
+    EXPECT_FALSE(exists("song.txt.mml"));
+    EXPECT_FALSE(exists(".mml"));
+}
+
+TEST_F(ConverterProgram, ConvertedFileThatCannotBeCreated)
+{
+    write_file("song.txt", "Channel: 1\nx\n");
+    std::filesystem::create_directory(path("song.txt.mml"));
+    const program_run result = run({"song.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't open file song.txt.mml\r\n");
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct program_run {
+    int status = -1;
+    std::string standard_output;
+    std::string standard_error;
+};
+
+// Runs the built converter in `directory` with `arguments` behind its name,
+// standard input empty, and gathers what it wrote and its exit status.
+program_run run_converter_program(const std::filesystem::path& directory,
+                                  const std::vector<std::string>& arguments);

@@ -1,0 +1,63 @@
+#include "end_to_end/program_runner.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+std::string take_file(const std::filesystem::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+} // namespace
+
+program_run run_converter_program(const std::filesystem::path& directory,
+                                  const std::vector<std::string>& arguments)
+{
+    const std::filesystem::path capture = std::filesystem::temp_directory_path() /
+                                          ("chan2mml_capture_" + std::to_string(::getpid()));
+    const std::string output_path = capture.string() + ".out";
+    const std::string error_path = capture.string() + ".err";
+
+    std::vector<char*> argv;
+    std::string program = CHAN2MML_PROGRAM;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        const int input = ::open("/dev/null", O_RDONLY);
+        const int output = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int error = ::open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (input < 0 || output < 0 || error < 0 || ::chdir(directory.c_str()) != 0 ||
+            ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(error, 2) < 0) {
+            ::_exit(127);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int wait_status = 0;
+    while (::waitpid(child, &wait_status, 0) < 0) {
+    }
+    program_run run;
+    run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    run.standard_output = take_file(output_path);
+    run.standard_error = take_file(error_path);
+    return run;
+}

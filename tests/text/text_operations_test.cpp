@@ -1,0 +1,91 @@
+#include "text/text_operations.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+using namespace std::string_literals;
+
+namespace {
+
+struct tail_case {
+    std::string command_line;
+    std::string tail;
+};
+
+void PrintTo(const tail_case& value, std::ostream* out)
+{
+    *out << testing::PrintToString(value.command_line);
+}
+
+class CommandTail : public testing::TestWithParam<tail_case> {};
+
+TEST_P(CommandTail, GivesTheTextAfterTheProgramName)
+{
+    const std::string_view tail = command_tail(GetParam().command_line);
+    EXPECT_EQ(tail, GetParam().tail);
+    EXPECT_EQ(tail.data()[tail.size()], '\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandTail,
+    testing::Values(
+        tail_case{"chan2mml song.txt", "song.txt"},
+        tail_case{"\"C:\\My Tools\\chan2mml.exe\" song.txt", "song.txt"},
+        tail_case{"chan2mml\tsong.txt", ""},
+        tail_case{"\"chan2mml\"x song.txt", "song.txt"},
+        tail_case{"\"chan2mml\"\"a b\" song.txt", "song.txt"},
+        tail_case{"chan2mml \t\r\n\v\f  song.txt", "song.txt"},
+        tail_case{" song.txt", "song.txt"},
+        tail_case{"chan2mml \"my song.txt\"  ", "\"my song.txt\"  "},
+        tail_case{"chan2mml a  b\t", "a  b\t"},
+        tail_case{"chan2mml", ""},
+        tail_case{"chan2mml   \t", ""},
+        tail_case{"\"chan2mml song.txt", ""},
+        tail_case{"", ""}));
+
+} // namespace
+
+TEST(TrimLeft, PassesOverSpacesAndTheFurtherByteOnly)
+{
+    const std::string_view empty;
+    EXPECT_EQ(trim_left(empty, ' ').data(), empty.data());
+    EXPECT_EQ(trim_left("   ", ' '), "");
+    EXPECT_EQ(trim_left("  \tx ", ' '), "\tx ");
+    EXPECT_EQ(trim_left("-- -x", '-'), "x");
+}
+
+TEST(LowerCopy, LowersOnlyCapitalLetters)
+{
+    const std::string every_byte = [] {
+        std::string bytes;
+        for (int byte = 1; byte < 256; ++byte) {
+            bytes.push_back(static_cast<char>(byte));
+        }
+        return bytes;
+    }();
+    const std::string_view lowered = lower_copy(every_byte);
+    ASSERT_EQ(lowered.size(), every_byte.size());
+    for (std::size_t index = 0; index < every_byte.size(); ++index) {
+        const char byte = every_byte[index];
+        const char expected = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte;
+        EXPECT_EQ(lowered[index], expected) << "byte " << index + 1;
+    }
+}
+
+TEST(JoinStrings, JoinsInOrder)
+{
+    EXPECT_EQ(join_strings({"song.txt", ".mml"}), "song.txt.mml");
+    EXPECT_EQ(join_strings({}), "");
+}
+
+TEST(ReplaceAll, ReplacesWithoutOverlapOrRescanning)
+{
+    EXPECT_EQ(replace_all("aaa", "aa", "b"), "ba");
+    EXPECT_EQ(replace_all("a#b#", "#", "+"), "a+b+");
+    EXPECT_EQ(replace_all("xax", "a", "aa"), "xaax");
+    EXPECT_EQ(replace_all("abc", "", "+"), "abc");
+    EXPECT_EQ(replace_all("", "#", "+"), "");
+    EXPECT_EQ(replace_all("a##", "#", ""), "a");
+    EXPECT_EQ(replace_all("a\0#"s, "#", "+"), "a\0+"s);
+}
