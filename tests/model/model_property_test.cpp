@@ -1,0 +1,98 @@
+#include <array>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "convert/chunked_source.h"
+#include "convert/conversion.h"
+#include "model/naive_model.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// Listings built to hit the reader's edges: every marker and its near
+// misses, odd line ends, NUL and Ctrl-Z, tie and sharp runs, high bytes, and
+// lines around the 65,535-byte piece length with markers on and beside the
+// piece boundaries.
+class listing_generator {
+public:
+    explicit listing_generator(std::uint64_t seed) : random_(seed) {}
+
+    std::string listing()
+    {
+        std::string listing;
+        const bool long_lines = pick(8) == 0;
+        const bool ctrl_z = pick(10) == 0;
+        for (std::size_t element = pick(40); element > 0; --element) {
+            switch (pick(long_lines ? 6 : 5)) {
+            case 0:
+            case 1:
+                listing += "Channel: " + std::to_string(pick(16) + 1);
+                break;
+            case 2:
+                listing += near_misses[pick(near_misses.size())];
+                break;
+            case 3:
+            case 4:
+                listing += note_text(ctrl_z);
+                break;
+            default:
+                listing += std::string(long_lengths[pick(long_lengths.size())], "x#&"[pick(3)]);
+                if (pick(2) == 0) {
+                    // Glued on: the marker starts a piece or lies inside one.
+                    listing += "Channel: " + std::to_string(pick(16) + 1);
+                }
+            }
+            listing += line_ends[pick(line_ends.size())];
+        }
+        return listing;
+    }
+
+private:
+    std::size_t pick(std::size_t count)
+    {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_);
+    }
+
+    std::string note_text(bool ctrl_z)
+    {
+        static const std::string bytes = "##&&&++cdefgCDEFG48 \t\r\x80\xFF\0"s;
+        std::string text;
+        for (std::size_t length = pick(12); length > 0; --length) {
+            text += bytes[pick(bytes.size())];
+        }
+        if (ctrl_z && pick(20) == 0) {
+            text += '\x1A';
+        }
+        return text;
+    }
+
+    static inline const std::array<std::string, 10> near_misses = {
+        "Channel: 01", "Channel: 17", "Channel: 0", "channel: 1", "Channel: 1 ",
+        " Channel: 2",  "Channel:1",  "Channel:  1", "CHANNEL: 3", "Channel: 1\0x"s};
+    static inline const std::array<std::string, 8> line_ends = {"\n", "\n", "\r\n", "\r\n",
+                                                                "\r\r\n", "\r", "", "\n\n"};
+    static inline const std::array<std::size_t, 9> long_lengths = {
+        65533, 65534, 65535, 65536, 65530, 131069, 131070, 131071, 196605};
+
+    std::mt19937_64 random_;
+};
+
+TEST(NaiveModel, AgreesWithTheConversionOnAdversarialListings)
+{
+    listing_generator generator(20261222);
+    std::mt19937 chunks(7);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string listing = generator.listing();
+        const std::string expected = naive_model::convert(listing);
+        const std::size_t chunk = std::uniform_int_distribution<std::size_t>(1, 70000)(chunks);
+        ASSERT_EQ(convert_listing_bytes(listing, scan_mode::exact), expected) << "round " << round;
+        ASSERT_EQ(convert_listing_bytes(listing, scan_mode::fast), expected) << "round " << round;
+        ASSERT_EQ(convert_listing(chunked_source(listing, chunk)), expected)
+            << "round " << round << ", chunk " << chunk;
+    }
+}
+
+} // namespace

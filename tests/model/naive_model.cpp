@@ -1,0 +1,105 @@
+#include "model/naive_model.h"
+
+#include <vector>
+
+namespace naive_model {
+
+namespace {
+
+// The bytes a text-mode read delivers: everything before the first Ctrl-Z,
+// with each CR LF turned into LF.
+std::string delivered_bytes(std::string_view listing)
+{
+    std::string bytes;
+    for (std::size_t index = 0; index < listing.size(); ++index) {
+        if (listing[index] == '\x1A') {
+            break;
+        }
+        const bool cr_before_lf = listing[index] == '\r' && index + 1 < listing.size() &&
+                                  listing[index + 1] == '\n';
+        if (!cr_before_lf) {
+            bytes += listing[index];
+        }
+    }
+    return bytes;
+}
+
+// The lines as a 65,536-byte line buffer reads them: at most 65,535 bytes at
+// a time, ending early after an LF; the LF dropped and the text cut at a NUL.
+std::vector<std::string> lines_of(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t position = 0;
+    while (position < bytes.size()) {
+        std::string piece;
+        while (position < bytes.size() && piece.size() < 65535) {
+            piece += bytes[position];
+            ++position;
+            if (piece.back() == '\n') {
+                break;
+            }
+        }
+        if (piece.back() == '\n') {
+            piece.pop_back();
+        }
+        const std::size_t nul = piece.find('\0');
+        if (nul != std::string::npos) {
+            piece.resize(nul);
+        }
+        lines.push_back(piece);
+    }
+    return lines;
+}
+
+} // namespace
+
+std::string written_note(std::string_view note_text)
+{
+    std::string sharpened;
+    for (char byte : note_text) {
+        sharpened += byte == '#' ? '+' : byte;
+    }
+    std::string folded;
+    std::size_t index = 0;
+    while (index < sharpened.size()) {
+        folded += sharpened[index];
+        if (sharpened[index] == '&') {
+            if (index + 2 < sharpened.size() && sharpened[index + 2] == '+') {
+                index += 3;
+            } else {
+                index += 2;
+            }
+        } else {
+            index += 1;
+        }
+    }
+    std::string lowered;
+    for (char byte : folded) {
+        if (byte >= 'A' && byte <= 'Z') {
+            byte = static_cast<char>(byte + 32);
+        }
+        lowered += byte;
+    }
+    return lowered;
+}
+
+std::string convert(std::string_view listing)
+{
+    const std::vector<std::string> lines = lines_of(delivered_bytes(listing));
+    const std::string letters = "ABCDEFGHIJKLMNOP";
+    std::string converted = "Converted MML\r\n180\r\n";
+    for (int channel = 1; channel <= 16; ++channel) {
+        const std::string marker = "Channel: " + std::to_string(channel);
+        for (std::size_t line = 0; line < lines.size(); ++line) {
+            if (lines[line] == marker) {
+                const std::string note = line + 1 < lines.size() ? lines[line + 1] : "";
+                converted += letters[channel - 1];
+                converted.append(" ").append(written_note(note)).append("\r\n");
+                break;
+            }
+        }
+    }
+    return converted;
+}
+
+} // namespace naive_model

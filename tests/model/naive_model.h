@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The conversion written as plainly as possible, as the reference that the
+// program is checked against: sixteen passes over the whole listing, each
+// from its first line, with no shortcut of any kind.
+namespace naive_model {
+
+// The note text rewritten ("#" to "+", ties folded) and lowered.
+std::string written_note(std::string_view note_text);
+
+// The converted file for `listing`.
+std::string convert(std::string_view listing);
+
+} // namespace naive_model
