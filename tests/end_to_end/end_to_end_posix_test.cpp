@@ -63,4 +63,28 @@ TEST_F(ConverterProgram, UnreadableListingLeavesTheConvertedFileAsItWas)
     EXPECT_EQ(read_file("song.txt.mml"), converted);
 }
 
+TEST_F(ConverterProgram, ListingOver4GiBIsReadToItsEnd)
+{
+    // A sparse file: a marker at the start, then over 4 GiB of NUL bytes in
+    // one line, then a marker behind it. Offsets that wrapped at 32 bits
+    // would lose the second one or find a false one.
+    const std::string tail = "\nChannel: 2\nlate\n";
+    const std::uintmax_t size = (std::uintmax_t{1} << 32) + 4096;
+    write_file("big.txt", "Channel: 1\nearly\n");
+    std::error_code error;
+    std::filesystem::resize_file(path("big.txt"), size, error);
+    if (error) {
+        GTEST_SKIP() << "no room for a sparse file of 4 GiB: " << error.message();
+    }
+    {
+        std::fstream stream(path("big.txt"), std::ios::binary | std::ios::in | std::ios::out);
+        stream.seekp(static_cast<std::streamoff>(size));
+        stream << tail;
+    }
+    const program_run result = run({"big.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(read_file("big.txt.mml"), converted_header + "A early\r\nB late\r\n");
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "model/naive_model.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace naive_model {
@@ -11,6 +12,7 @@ namespace {
 std::string delivered_bytes(std::string_view listing)
 {
     std::string bytes;
+    bytes.reserve(listing.size());
     for (std::size_t index = 0; index < listing.size(); ++index) {
         if (listing[index] == '\x1A') {
             break;
@@ -31,14 +33,13 @@ std::vector<std::string> lines_of(const std::string& bytes)
     std::vector<std::string> lines;
     std::size_t position = 0;
     while (position < bytes.size()) {
-        std::string piece;
-        while (position < bytes.size() && piece.size() < 65535) {
-            piece += bytes[position];
-            ++position;
-            if (piece.back() == '\n') {
-                break;
-            }
+        std::size_t length = std::min<std::size_t>(65535, bytes.size() - position);
+        const std::size_t line_feed = bytes.find('\n', position);
+        if (line_feed != std::string::npos && line_feed - position < length) {
+            length = line_feed - position + 1;
         }
+        std::string piece = bytes.substr(position, length);
+        position += length;
         if (piece.back() == '\n') {
             piece.pop_back();
         }
@@ -81,6 +82,26 @@ std::string written_note(std::string_view note_text)
         lowered += byte;
     }
     return lowered;
+}
+
+std::string command_tail(std::string_view command_line)
+{
+    // Walk the program name with a quote switch: a space ends it only
+    // outside double quotes.
+    bool quoted = false;
+    std::size_t index = 0;
+    for (; index < command_line.size(); ++index) {
+        if (command_line[index] == '"') {
+            quoted = !quoted;
+        } else if (command_line[index] == ' ' && !quoted) {
+            break;
+        }
+    }
+    const std::string_view white_space = " \t\n\v\f\r";
+    while (index < command_line.size() && white_space.find(command_line[index]) != std::string_view::npos) {
+        ++index;
+    }
+    return std::string(command_line.substr(std::min(index, command_line.size())));
 }
 
 std::string convert(std::string_view listing)

@@ -11,6 +11,9 @@ namespace naive_model {
 // The note text rewritten ("#" to "+", ties folded) and lowered.
 std::string written_note(std::string_view note_text);
 
+// The command line after the program name and the white space behind it.
+std::string command_tail(std::string_view command_line);
+
 // The converted file for `listing`.
 std::string convert(std::string_view listing);
 

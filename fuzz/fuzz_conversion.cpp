@@ -1,0 +1,51 @@
+// Listing bytes in, converted file out: the shape of the file, and the
+// naive sixteen-pass model, must hold for every input.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "convert/chunked_source.h"
+#include "convert/conversion.h"
+#include "model/naive_model.h"
+
+namespace {
+
+void require(bool holds)
+{
+    if (!holds) {
+        std::abort();
+    }
+}
+
+void check_shape(const std::string& converted)
+{
+    const std::string header = "Converted MML\r\n180\r\n";
+    require(converted.starts_with(header));
+    require(converted.ends_with("\r\n"));
+    char previous_letter = 'A' - 1;
+    int channel_lines = 0;
+    for (std::size_t start = header.size(); start < converted.size();) {
+        const std::size_t line_feed = converted.find('\n', start);
+        require(line_feed != std::string::npos && converted[line_feed - 1] == '\r');
+        const char letter = converted[start];
+        require(letter > previous_letter && letter <= 'P' && converted[start + 1] == ' ');
+        previous_letter = letter;
+        ++channel_lines;
+        start = line_feed + 1;
+    }
+    require(channel_lines <= 16);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string listing(reinterpret_cast<const char*>(data), size);
+    const std::string converted = convert_listing_bytes(listing);
+    check_shape(converted);
+    require(converted == naive_model::convert(listing));
+    require(convert_listing_bytes(listing, scan_mode::exact) == converted);
+    // Reads of odd sizes move the refill points against the pieces.
+    require(convert_listing(chunked_source(listing, 1 + size % 4099)) == converted);
+    return 0;
+}
