@@ -1,4 +1,5 @@
-// Faults that only a POSIX host can set up: links, FIFOs and special files.
+// What only a POSIX host can show: names that differ only in case or hold
+// quotes or trailing blanks, links, FIFOs and special files.
 #include <sys/stat.h>
 
 #include <fstream>
@@ -11,6 +12,27 @@ namespace {
 
 const std::string listing = "Channel: 1\nc#\n";
 const std::string converted = converted_header + "A c+\r\n";
+
+TEST_F(ConverterProgram, ExactNameWinsOverOtherCases)
+{
+    write_file("SONG.TXT", "Channel: 1\nupper\n");
+    write_file("song.txt", "Channel: 1\nlower\n");
+    EXPECT_EQ(run({"Song.txt"}).status, 0);
+    EXPECT_EQ(read_file("song.txt.mml"), converted_header + "A lower\r\n");
+}
+
+TEST_F(ConverterProgram, QuotesAndTrailingBlanksStayInTheName)
+{
+    write_file("\"q.txt\"", "Channel: 2\nq\n");
+    EXPECT_EQ(run({"\"Q.txt\""}).status, 0);
+    EXPECT_EQ(read_file("\"q.txt\".mml"), converted_header + "B q\r\n");
+
+    write_file("song.txt", listing);
+    const program_run result = run({"song.txt "});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't open file song.txt \r\n");
+    EXPECT_FALSE(exists("song.txt.mml"));
+}
 
 TEST_F(ConverterProgram, ConvertedNameLeadingToTheListingIsRefused)
 {
@@ -61,30 +83,6 @@ TEST_F(ConverterProgram, UnreadableListingLeavesTheConvertedFileAsItWas)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standard_error, "Can't read file song.txt\r\n");
     EXPECT_EQ(read_file("song.txt.mml"), converted);
-}
-
-TEST_F(ConverterProgram, ListingOver4GiBIsReadToItsEnd)
-{
-    // A sparse file: a marker at the start, then over 4 GiB of NUL bytes in
-    // one line, then a marker behind it. Offsets that wrapped at 32 bits
-    // would lose the second one or find a false one.
-    const std::string tail = "\nChannel: 2\nlate\n";
-    const std::uintmax_t size = (std::uintmax_t{1} << 32) + 4096;
-    write_file("big.txt", "Channel: 1\nearly\n");
-    std::error_code error;
-    std::filesystem::resize_file(path("big.txt"), size, error);
-    if (error) {
-        GTEST_SKIP() << "no room for a sparse file of 4 GiB: " << error.message();
-    }
-    {
-        std::fstream stream(path("big.txt"), std::ios::binary | std::ios::in | std::ios::out);
-        stream.seekp(static_cast<std::streamoff>(size));
-        stream << tail;
-    }
-    const program_run result = run({"big.txt"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.standard_error, "");
-    EXPECT_EQ(read_file("big.txt.mml"), converted_header + "A early\r\nB late\r\n");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 
 #include "end_to_end/converter_fixture.h"
@@ -74,20 +75,8 @@ TEST_F(ConverterProgram, NameIsLoweredAndFoundWhateverItsCase)
     EXPECT_EQ(read_file("Dir/song.txt.mml"), converted_header + "A a\r\n");
 }
 
-TEST_F(ConverterProgram, ExactNameWinsOverOtherCases)
+TEST_F(ConverterProgram, InnerBlanksStayInTheName)
 {
-    write_file("SONG.TXT", "Channel: 1\nupper\n");
-    write_file("song.txt", "Channel: 1\nlower\n");
-    EXPECT_EQ(run({"Song.txt"}).status, 0);
-    EXPECT_EQ(read_file("song.txt.mml"), converted_header + "A lower\r\n");
-}
-
-TEST_F(ConverterProgram, QuotesAndInnerBlanksStayInTheName)
-{
-    write_file("\"q.txt\"", "Channel: 2\nq\n");
-    EXPECT_EQ(run({"\"Q.txt\""}).status, 0);
-    EXPECT_EQ(read_file("\"q.txt\".mml"), converted_header + "B q\r\n");
-
     write_file("my song.txt", "Channel: 3\ns\n");
     EXPECT_EQ(run({"my", "song.txt"}).status, 0);
     EXPECT_EQ(read_file("my song.txt.mml"), converted_header + "C s\r\n");
@@ -106,7 +95,6 @@ TEST_F(ConverterProgram, ListingThatCannotBeOpened)
              failure_case{{"  "}, "Can't open file \r\n"},
              failure_case{{"Missing.TXT"}, "Can't open file missing.txt\r\n"},
              failure_case{{"folder"}, "Can't open file folder\r\n"},
-             failure_case{{"song.txt "}, "Can't open file song.txt \r\n"},
          }) {
         write_file("song.txt", "Channel: 1\nx\n");
         const program_run result = run(failure.arguments);
@@ -126,6 +114,30 @@ TEST_F(ConverterProgram, ConvertedFileThatCannotBeCreated)
     const program_run result = run({"song.txt"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standard_error, "Can't open file song.txt.mml\r\n");
+}
+
+TEST_F(ConverterProgram, ListingOver4GiBIsReadToItsEnd)
+{
+    // A sparse file: a marker at the start, then over 4 GiB of NUL bytes in
+    // one line, then a marker behind it. Offsets that wrapped at 32 bits
+    // would lose the second one or find a false one.
+    const std::string tail = "\nChannel: 2\nlate\n";
+    const std::uintmax_t size = (std::uintmax_t{1} << 32) + 4096;
+    write_file("big.txt", "Channel: 1\nearly\n");
+    std::error_code error;
+    std::filesystem::resize_file(path("big.txt"), size, error);
+    if (error) {
+        GTEST_SKIP() << "no room for a sparse file of 4 GiB: " << error.message();
+    }
+    {
+        std::fstream stream(path("big.txt"), std::ios::binary | std::ios::in | std::ios::out);
+        stream.seekp(static_cast<std::streamoff>(size));
+        stream << tail;
+    }
+    const program_run result = run({"big.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(read_file("big.txt.mml"), converted_header + "A early\r\nB late\r\n");
 }
 
 } // namespace

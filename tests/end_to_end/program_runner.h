@@ -14,3 +14,12 @@ struct program_run {
 // standard input empty, and gathers what it wrote and its exit status.
 program_run run_converter_program(const std::filesystem::path& directory,
                                   const std::vector<std::string>& arguments);
+
+#ifdef _WIN32
+// The built converter, found beside the test program.
+std::filesystem::path converter_program();
+
+// Starts `program` with exactly `command_line` as its process command line.
+program_run run_command_line(const std::filesystem::path& directory,
+                             const std::filesystem::path& program, std::string command_line);
+#endif

@@ -1,0 +1,138 @@
+#include "platform/platform.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+HANDLE handle_of(file opened)
+{
+    return reinterpret_cast<HANDLE>(opened.handle);
+}
+
+file file_of(HANDLE handle)
+{
+    return file{reinterpret_cast<std::intptr_t>(handle)};
+}
+
+// Every open shares reading, writing and deleting, as the C runtime's do.
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool same_file(HANDLE left, HANDLE right)
+{
+    BY_HANDLE_FILE_INFORMATION left_information;
+    BY_HANDLE_FILE_INFORMATION right_information;
+    return GetFileInformationByHandle(left, &left_information) &&
+           GetFileInformationByHandle(right, &right_information) &&
+           left_information.dwVolumeSerialNumber == right_information.dwVolumeSerialNumber &&
+           left_information.nFileIndexHigh == right_information.nFileIndexHigh &&
+           left_information.nFileIndexLow == right_information.nFileIndexLow;
+}
+
+bool empty_file(HANDLE opened)
+{
+    LARGE_INTEGER start{};
+    return SetFilePointerEx(opened, start, nullptr, FILE_BEGIN) && SetEndOfFile(opened);
+}
+
+bool write_all(HANDLE output, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const DWORD wanted = bytes.size() > 1u << 30 ? 1u << 30 : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(output, bytes.data(), wanted, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+} // namespace
+
+// The host keeps the command line as one string; the arguments are not used.
+std::string command_line(int, char**)
+{
+    return GetCommandLineA();
+}
+
+// File names match regardless of case here, so the host finds the listing.
+std::optional<file> open_listing(std::string_view name)
+{
+    // A directory cannot be opened without backup semantics, so it fails here.
+    const HANDLE opened = CreateFileA(std::string(name).c_str(), GENERIC_READ, share_all, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    return file_of(opened);
+}
+
+std::ptrdiff_t read_file(file input, std::span<char> buffer)
+{
+    const DWORD wanted = buffer.size() > 1u << 30 ? 1u << 30 : static_cast<DWORD>(buffer.size());
+    DWORD count = 0;
+    if (ReadFile(handle_of(input), buffer.data(), wanted, &count, nullptr)) {
+        return static_cast<std::ptrdiff_t>(count);
+    }
+    // A pipe whose writer has gone reports its end as this error.
+    return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+}
+
+void close_file(file opened)
+{
+    CloseHandle(handle_of(opened));
+}
+
+std::optional<output_file> create_output(std::string_view name, file listing)
+{
+    std::string path(name);
+    // Opened without truncation first: if the name leads to the listing,
+    // emptying it would lose the listing.
+    const HANDLE opened = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, share_all, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const bool disk_file = GetFileType(opened) == FILE_TYPE_DISK;
+    if (same_file(opened, handle_of(listing)) || (disk_file && !empty_file(opened))) {
+        CloseHandle(opened);
+        return std::nullopt;
+    }
+    return output_file{file_of(opened), std::move(path)};
+}
+
+bool write_output(output_file output, std::string_view bytes)
+{
+    const HANDLE opened = handle_of(output.handle);
+    const bool disk_file = GetFileType(opened) == FILE_TYPE_DISK;
+    const bool written = write_all(opened, bytes);
+    if (!written && disk_file) {
+        // Removes the very file that was opened, whatever its path now leads to.
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        empty_file(opened);
+        SetFileInformationByHandle(opened, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    const bool closed = CloseHandle(opened) != 0;
+    return written && closed;
+}
+
+void write_error(std::string_view message)
+{
+    write_all(GetStdHandle(STD_ERROR_HANDLE), message);
+}
+
+void end_process(int status)
+{
+    // A complete run ends at once; the failure path takes the ordinary exit.
+    if (status == 0) {
+        ExitProcess(0);
+    }
+    std::exit(status);
+}
+
+} // namespace platform

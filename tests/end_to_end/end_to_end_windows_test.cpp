@@ -1,0 +1,83 @@
+// What only Windows can show: the process command line exactly as written,
+// and names that the host matches regardless of case.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "end_to_end/converter_fixture.h"
+
+namespace {
+
+const std::string listing = "Channel: 1\r\nF#4&F#8\r\n";
+const std::string converted = converted_header + "A f+4&8\r\n";
+
+struct command_line_case {
+    std::string command_line;
+    int status;
+    std::string standard_error;
+};
+
+void PrintTo(const command_line_case& value, std::ostream* out)
+{
+    *out << testing::PrintToString(value.command_line);
+}
+
+class RawCommandLine : public ConverterProgram,
+                       public testing::WithParamInterface<command_line_case> {};
+
+TEST_P(RawCommandLine, IsParsedAsWritten)
+{
+    write_file("song.txt", listing);
+    const program_run result =
+        run_command_line(directory_, converter_program(), GetParam().command_line);
+    EXPECT_EQ(result.status, GetParam().status);
+    EXPECT_EQ(result.standard_error, GetParam().standard_error);
+    EXPECT_EQ(result.standard_output, "");
+    EXPECT_EQ(exists("song.txt.mml"), GetParam().status == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RawCommandLine,
+    testing::Values(
+        command_line_case{"chan2mml song.txt", 0, ""},
+        command_line_case{"\"C:\\My Tools\\chan2mml.exe\" SONG.TXT", 0, ""},
+        // Only a space ends the program name, so a tab leaves no name at all.
+        command_line_case{"chan2mml\tsong.txt", 1, "Can't open file \r\n"},
+        command_line_case{"\"chan2mml\"x song.txt", 0, ""},
+        command_line_case{"chan2mml \t\r\n Song.txt", 0, ""},
+        command_line_case{"chan2mml \"Song.txt\"  ", 1, "Can't open file \"song.txt\"  \r\n"},
+        command_line_case{"chan2mml", 1, "Can't open file \r\n"}));
+
+TEST_F(ConverterProgram, CapitalsFindTheListingAndNameTheOutputLowered)
+{
+    write_file("Song.TXT", listing);
+    const program_run result = run({"Song.TXT"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Song.TXT", "song.txt.mml"}));
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
+}
+
+TEST_F(ConverterProgram, HardLinkToTheListingIsRefused)
+{
+    write_file("song.txt", listing);
+    std::filesystem::create_hard_link(path("song.txt"), path("song.txt.mml"));
+    const program_run result = run({"song.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't open file song.txt.mml\r\n");
+    EXPECT_EQ(read_file("song.txt"), listing);
+}
+
+TEST(PosixOnly, CasesSkippedOnWindows)
+{
+    GTEST_SKIP() << "POSIX only, not run here: symbolic links, FIFOs, /dev/full and "
+                    "/proc/self/mem as files; names that differ only in case, or hold "
+                    "double quotes or trailing blanks, which Windows file names cannot";
+}
+
+} // namespace
