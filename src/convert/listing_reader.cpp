@@ -18,12 +18,23 @@ const char* find_byte(const char* from, const char* to, char byte)
     return from < to ? static_cast<const char*>(std::memchr(from, byte, to - from)) : nullptr;
 }
 
+// Searches forwards in short blocks taken from the end: memchr is fast over
+// long stretches without the byte, and with short lines the last block
+// already holds the answer.
 const char* find_last_byte(const char* from, const char* to, char byte)
 {
-    for (const char* position = to; position > from;) {
-        if (*--position == byte) {
-            return position;
+    constexpr std::ptrdiff_t block_size = 256;
+    for (const char* block_end = to; block_end > from;) {
+        const char* const block_start = block_end - from > block_size ? block_end - block_size : from;
+        const char* last = nullptr;
+        for (const char* found = find_byte(block_start, block_end, byte); found != nullptr;
+             found = find_byte(found + 1, block_end, byte)) {
+            last = found;
         }
+        if (last != nullptr) {
+            return last;
+        }
+        block_end = block_start;
     }
     return nullptr;
 }
