@@ -59,6 +59,20 @@ TEST_F(ConverterProgram, FullDiskIsReported)
     EXPECT_TRUE(std::filesystem::is_symlink(path("song.txt.mml")));
 }
 
+TEST_F(ConverterProgram, IncompleteConvertedFileIsRemoved)
+{
+    // The converted file outgrows the file size limit; the listing and the
+    // message stay below it.
+    write_file("song.txt", "Channel: 1\n" + std::string(1000, 'c') + "\n");
+    write_file("song.txt.mml", "an earlier converted file");
+    const program_run result =
+        run_converter_program_with_file_size_limit(directory_, {"song.txt"}, 512);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n");
+    EXPECT_EQ(result.standard_output, "");
+    EXPECT_FALSE(exists("song.txt.mml"));
+}
+
 TEST_F(ConverterProgram, FifoListingConvertsLikeAFile)
 {
     // Marker and note arrive in separate writes, as through a pipe.

@@ -15,6 +15,14 @@ struct program_run {
 program_run run_converter_program(const std::filesystem::path& directory,
                                   const std::vector<std::string>& arguments);
 
+#ifndef _WIN32
+// The same with every file the program writes limited to `file_size_limit`
+// bytes, so that its writes fail as on a full disk.
+program_run run_converter_program_with_file_size_limit(const std::filesystem::path& directory,
+                                                       const std::vector<std::string>& arguments,
+                                                       std::size_t file_size_limit);
+#endif
+
 #ifdef _WIN32
 // The built converter, found beside the test program.
 std::filesystem::path converter_program();

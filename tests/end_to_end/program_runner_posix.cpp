@@ -1,11 +1,14 @@
 #include "end_to_end/program_runner.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -18,10 +21,8 @@ std::string take_file(const std::filesystem::path& path)
     return bytes;
 }
 
-} // namespace
-
-program_run run_converter_program(const std::filesystem::path& directory,
-                                  const std::vector<std::string>& arguments)
+program_run run(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                std::optional<std::size_t> file_size_limit)
 {
     const std::filesystem::path capture = std::filesystem::temp_directory_path() /
                                           ("chan2mml_capture_" + std::to_string(::getpid()));
@@ -49,6 +50,12 @@ program_run run_converter_program(const std::filesystem::path& directory,
             ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(error, 2) < 0) {
             ::_exit(127);
         }
+        if (file_size_limit) {
+            // Writes past the limit then fail with EFBIG instead of a signal.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{*file_size_limit, *file_size_limit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -60,4 +67,19 @@ program_run run_converter_program(const std::filesystem::path& directory,
     run.standard_output = take_file(output_path);
     run.standard_error = take_file(error_path);
     return run;
+}
+
+} // namespace
+
+program_run run_converter_program(const std::filesystem::path& directory,
+                                  const std::vector<std::string>& arguments)
+{
+    return run(directory, arguments, std::nullopt);
+}
+
+program_run run_converter_program_with_file_size_limit(const std::filesystem::path& directory,
+                                                       const std::vector<std::string>& arguments,
+                                                       std::size_t file_size_limit)
+{
+    return run(directory, arguments, file_size_limit);
 }
