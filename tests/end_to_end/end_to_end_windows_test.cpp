@@ -76,8 +76,9 @@ TEST_F(ConverterProgram, HardLinkToTheListingIsRefused)
 TEST(PosixOnly, CasesSkippedOnWindows)
 {
     GTEST_SKIP() << "POSIX only, not run here: symbolic links, FIFOs, /dev/full and "
-                    "/proc/self/mem as files; names that differ only in case, or hold "
-                    "double quotes or trailing blanks, which Windows file names cannot";
+                    "/proc/self/mem as files; a file size limit; the out-of-memory run, "
+                    "which redirects descriptor 2; names that differ only in case, or "
+                    "hold double quotes or trailing blanks, which Windows file names cannot";
 }
 
 } // namespace
