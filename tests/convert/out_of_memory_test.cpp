@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <new>
 #include <random>
 #include <string>
@@ -14,17 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "convert/driver.h"
+#include "file_bytes.h"
 
 namespace {
 
 // While set, every request of 64 KiB or more fails, as on an exhausted heap.
 bool refuse_large_blocks = false;
-
-std::string read_bytes(const std::filesystem::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
 
 } // namespace
 
@@ -72,7 +66,7 @@ TEST(OutOfMemory, IsReportedAndLeavesNoConvertedFile)
     ::close(saved_error);
 
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(read_bytes(error_path), "Out of memory\r\n");
+    EXPECT_EQ(file_bytes(error_path), "Out of memory\r\n");
     EXPECT_FALSE(std::filesystem::exists(directory / "song.txt.mml"));
     std::filesystem::remove_all(directory);
 }

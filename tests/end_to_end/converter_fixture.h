@@ -2,13 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "end_to_end/program_runner.h"
+#include "file_bytes.h"
 
 inline const std::string converted_header = "Converted MML\r\n180\r\n";
 
@@ -39,11 +39,7 @@ protected:
         stream << bytes;
     }
 
-    std::string read_file(const std::string& name) const
-    {
-        std::ifstream stream(path(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    }
+    std::string read_file(const std::string& name) const { return file_bytes(path(name)); }
 
     bool exists(const std::string& name) const
     {

@@ -6,17 +6,16 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
+
+#include "file_bytes.h"
 
 namespace {
 
 std::string take_file(const std::filesystem::path& path)
 {
-    std::ifstream stream(path, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    std::string bytes = file_bytes(path);
     std::filesystem::remove(path);
     return bytes;
 }

@@ -2,19 +2,15 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "file_bytes.h"
 
 namespace {
 
 std::string take_file(const std::filesystem::path& path)
 {
-    std::string bytes;
-    {
-        std::ifstream stream(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    }
+    std::string bytes = file_bytes(path);
     std::filesystem::remove(path);
     return bytes;
 }
