@@ -42,18 +42,18 @@ const char* find_last_byte(const char* from, const char* to, char byte)
 } // namespace
 
 listing_reader::listing_reader(listing_source source)
-    : source_(std::move(source)), buffer_(buffer_size)
+    : source_(std::move(source)), buffer_(std::make_unique_for_overwrite<char[]>(buffer_size))
 {
 }
 
 void listing_reader::refill(std::size_t keep_from, std::size_t wanted)
 {
-    char* const data = buffer_.data();
+    char* const data = buffer_.get();
     std::memmove(data, data + keep_from, end_ - keep_from);
     end_ -= keep_from;
     begin_ -= std::min(begin_, keep_from);
     while (!at_end_ && end_ < wanted) {
-        const std::ptrdiff_t count = source_(std::span<char>(data + end_, buffer_.size() - end_));
+        const std::ptrdiff_t count = source_(std::span<char>(data + end_, buffer_size - end_));
         if (count <= 0) {
             failed_ = count < 0;
             at_end_ = true;
@@ -81,7 +81,7 @@ std::optional<std::string_view> listing_reader::read_text_line()
     if (held == 0) {
         return std::nullopt;
     }
-    const char* const start = buffer_.data() + begin_;
+    const char* const start = buffer_.get() + begin_;
     std::size_t text_length = std::min(held, longest_piece);
     std::size_t consumed = text_length;
     if (const char* const line_feed = find_byte(start, start + std::min(held, window_size), '\n')) {
@@ -109,7 +109,7 @@ void listing_reader::skip_to_possible_marker()
     std::size_t scanned = begin_;
     std::size_t colon_from = begin_ + colon_offset;
     const auto note_line_feeds_up_to = [&](std::size_t position) {
-        const char* const data = buffer_.data();
+        const char* const data = buffer_.get();
         if (const char* line_feed = find_last_byte(data + scanned, data + position, '\n')) {
             piece_start = static_cast<std::size_t>(line_feed - data) + 1;
         }
@@ -117,7 +117,7 @@ void listing_reader::skip_to_possible_marker()
     };
 
     for (;;) {
-        const char* const data = buffer_.data();
+        const char* const data = buffer_.get();
         const char* const colon = find_byte(data + colon_from, data + end_, ':');
         if (colon == nullptr) {
             if (at_end_) {

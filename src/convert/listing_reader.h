@@ -2,10 +2,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 // Fills `buffer` with raw listing bytes: returns how many were read, 0 at the
 // end of the file, or -1 when reading failed.
@@ -41,7 +41,9 @@ private:
     void refill(std::size_t keep_from, std::size_t wanted);
 
     listing_source source_;
-    std::vector<char> buffer_;
+    // Left uninitialised: only bytes below end_ are ever read, and a small
+    // listing then touches only the pages it fills.
+    std::unique_ptr<char[]> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool at_end_ = false;
