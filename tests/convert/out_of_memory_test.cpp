@@ -33,12 +33,28 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+// The array forms too, since a sanitizer's runtime replaces them on its own.
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
 void operator delete(void* block) noexcept
 {
     std::free(block);
 }
 
 void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+void operator delete[](void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete[](void* block, std::size_t) noexcept
 {
     std::free(block);
 }
