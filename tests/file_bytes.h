@@ -11,3 +11,11 @@ inline std::string file_bytes(const std::filesystem::path& path)
     std::ifstream stream(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
+
+// The same, removing the file afterwards.
+inline std::string take_file_bytes(const std::filesystem::path& path)
+{
+    std::string bytes = file_bytes(path);
+    std::filesystem::remove(path);
+    return bytes;
+}

@@ -13,13 +13,6 @@
 
 namespace {
 
-std::string take_file(const std::filesystem::path& path)
-{
-    std::string bytes = file_bytes(path);
-    std::filesystem::remove(path);
-    return bytes;
-}
-
 program_run run(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                 std::optional<std::size_t> file_size_limit)
 {
@@ -63,8 +56,8 @@ program_run run(const std::filesystem::path& directory, const std::vector<std::s
     }
     program_run run;
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    run.standard_output = take_file(output_path);
-    run.standard_error = take_file(error_path);
+    run.standard_output = take_file_bytes(output_path);
+    run.standard_error = take_file_bytes(error_path);
     return run;
 }
 

@@ -8,13 +8,6 @@
 
 namespace {
 
-std::string take_file(const std::filesystem::path& path)
-{
-    std::string bytes = file_bytes(path);
-    std::filesystem::remove(path);
-    return bytes;
-}
-
 HANDLE inheritable_file(const std::filesystem::path& path, DWORD access, DWORD disposition)
 {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -64,8 +57,8 @@ program_run run_command_line(const std::filesystem::path& directory,
 
     program_run run;
     run.status = static_cast<int>(exit_code);
-    run.standard_output = take_file(output_path);
-    run.standard_error = take_file(error_path);
+    run.standard_output = take_file_bytes(output_path);
+    run.standard_error = take_file_bytes(error_path);
     return run;
 }
 
