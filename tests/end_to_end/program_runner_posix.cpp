@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <optional>
 #include <stdexcept>
@@ -53,6 +54,9 @@ program_run run(const std::filesystem::path& directory, const std::vector<std::s
     }
     int wait_status = 0;
     while (::waitpid(child, &wait_status, 0) < 0) {
+        if (errno != EINTR) {
+            throw std::runtime_error("waitpid failed");
+        }
     }
     program_run run;
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
