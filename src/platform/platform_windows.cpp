@@ -21,6 +21,13 @@ file file_of(HANDLE handle)
 // Every open shares reading, writing and deleting, as the C runtime's do.
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// One ReadFile or WriteFile call moves at most this much, well inside a DWORD.
+DWORD call_size(std::size_t wanted)
+{
+    constexpr DWORD largest_call = DWORD{1} << 30;
+    return wanted > largest_call ? largest_call : static_cast<DWORD>(wanted);
+}
+
 bool same_file(HANDLE left, HANDLE right)
 {
     BY_HANDLE_FILE_INFORMATION left_information;
@@ -41,9 +48,9 @@ bool empty_file(HANDLE opened)
 bool write_all(HANDLE output, std::string_view bytes)
 {
     while (!bytes.empty()) {
-        const DWORD wanted = bytes.size() > 1u << 30 ? 1u << 30 : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
-        if (!WriteFile(output, bytes.data(), wanted, &written, nullptr) || written == 0) {
+        if (!WriteFile(output, bytes.data(), call_size(bytes.size()), &written, nullptr) ||
+            written == 0) {
             return false;
         }
         bytes.remove_prefix(written);
@@ -73,9 +80,8 @@ std::optional<file> open_listing(std::string_view name)
 
 std::ptrdiff_t read_file(file input, std::span<char> buffer)
 {
-    const DWORD wanted = buffer.size() > 1u << 30 ? 1u << 30 : static_cast<DWORD>(buffer.size());
     DWORD count = 0;
-    if (ReadFile(handle_of(input), buffer.data(), wanted, &count, nullptr)) {
+    if (ReadFile(handle_of(input), buffer.data(), call_size(buffer.size()), &count, nullptr)) {
         return static_cast<std::ptrdiff_t>(count);
     }
     // A pipe whose writer has gone reports its end as this error.
