@@ -42,7 +42,7 @@ const char* find_last_byte(const char* from, const char* to, char byte)
 } // namespace
 
 listing_reader::listing_reader(listing_source source)
-    : source_(std::move(source)), buffer_(std::make_unique_for_overwrite<char[]>(buffer_size))
+    : source_(std::move(source)), buffer_(new char[buffer_size])
 {
 }
 

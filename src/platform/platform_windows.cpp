@@ -28,6 +28,33 @@ DWORD call_size(std::size_t wanted)
     return wanted > largest_call ? largest_call : static_cast<DWORD>(wanted);
 }
 
+// Names are UTF-8 inside the program and reach the host as UTF-16, so every
+// name the file system can hold works whatever the ANSI code page.
+std::wstring wide_text(std::string_view text)
+{
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(text.size());
+    const int wide_size = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), wide_size);
+    return wide;
+}
+
+std::string utf8_text(std::wstring_view wide)
+{
+    if (wide.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(wide.size());
+    const int text_size =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(text_size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), text_size, nullptr, nullptr);
+    return text;
+}
+
 bool same_file(HANDLE left, HANDLE right)
 {
     BY_HANDLE_FILE_INFORMATION left_information;
@@ -63,14 +90,14 @@ bool write_all(HANDLE output, std::string_view bytes)
 // The host keeps the command line as one string; the arguments are not used.
 std::string command_line(int, char**)
 {
-    return GetCommandLineA();
+    return utf8_text(GetCommandLineW());
 }
 
 // File names match regardless of case here, so the host finds the listing.
 std::optional<file> open_listing(std::string_view name)
 {
     // A directory cannot be opened without backup semantics, so it fails here.
-    const HANDLE opened = CreateFileA(std::string(name).c_str(), GENERIC_READ, share_all, nullptr,
+    const HANDLE opened = CreateFileW(wide_text(name).c_str(), GENERIC_READ, share_all, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         return std::nullopt;
@@ -98,8 +125,8 @@ std::optional<output_file> create_output(std::string_view name, file listing)
     std::string path(name);
     // Opened without truncation first: if the name leads to the listing,
     // emptying it would lose the listing.
-    const HANDLE opened = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, share_all, nullptr,
-                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE opened = CreateFileW(wide_text(path).c_str(), GENERIC_WRITE | DELETE, share_all,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
