@@ -16,13 +16,29 @@ int fail(std::string_view message, std::string_view name)
     return 1;
 }
 
+// A name that cannot be opened and looks like a request for help ("--help",
+// "-h", "/?") or is missing altogether: the user needs to hear what the
+// program takes.
+bool wants_usage(std::string_view input_name)
+{
+    return input_name.empty() || input_name.starts_with('-') || input_name == "/?";
+}
+
+constexpr std::string_view usage_line =
+    "usage: chan2mml LISTING (one channel listing, no options; "
+    "writes LISTING.mml beside it; see man chan2mml)\r\n";
+
 int convert_named_listing(std::string_view command_line)
 {
     // Copied at once: the name outlives the temporary strings behind it.
     const std::string input_name(lower_copy(trim_left(command_tail(command_line), ' ')));
     const std::optional<platform::file> input_stream = platform::open_listing(input_name);
     if (!input_stream) {
-        return fail("Can't open file ", input_name);
+        fail("Can't open file ", input_name);
+        if (wants_usage(input_name)) {
+            platform::write_error(usage_line);
+        }
+        return 1;
     }
     // The listing is read in full before the converted file is touched, so a
     // listing that cannot be read leaves an earlier converted file as it was.

@@ -12,6 +12,10 @@
 
 inline const std::string converted_header = "Converted MML\r\n180\r\n";
 
+// Follows the message when the name is missing or looks like an option.
+inline const std::string usage_line = "usage: chan2mml LISTING (one channel listing, no options; "
+                                      "writes LISTING.mml beside it; see man chan2mml)\r\n";
+
 // Each test works in a fresh directory of its own, removed afterwards.
 class ConverterProgram : public testing::Test {
 protected:

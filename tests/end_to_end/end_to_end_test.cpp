@@ -91,8 +91,11 @@ TEST_F(ConverterProgram, ListingThatCannotBeOpened)
 {
     std::filesystem::create_directory(path("folder"));
     for (const failure_case& failure : {
-             failure_case{{}, "Can't open file \r\n"},
-             failure_case{{"  "}, "Can't open file \r\n"},
+             failure_case{{}, "Can't open file \r\n" + usage_line},
+             failure_case{{"  "}, "Can't open file \r\n" + usage_line},
+             failure_case{{"--help"}, "Can't open file --help\r\n" + usage_line},
+             failure_case{{"-H"}, "Can't open file -h\r\n" + usage_line},
+             failure_case{{"/?"}, "Can't open file /?\r\n" + usage_line},
              failure_case{{"Missing.TXT"}, "Can't open file missing.txt\r\n"},
              failure_case{{"folder"}, "Can't open file folder\r\n"},
          }) {
@@ -105,6 +108,11 @@ TEST_F(ConverterProgram, ListingThatCannotBeOpened)
     EXPECT_FALSE(exists("folder.mml"));
     EXPECT_FALSE(exists("song.txt.mml"));
     EXPECT_FALSE(exists(".mml"));
+}
+
+TEST_F(ConverterProgram, ListingNamedLikeAnOptionIsConverted)
+{
+    EXPECT_EQ(convert("Channel: 1\nc\n", "--help"), converted_header + "A c\r\n");
 }
 
 TEST_F(ConverterProgram, ConvertedFileThatCannotBeCreated)

@@ -42,11 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         command_line_case{"chan2mml song.txt", 0, ""},
         command_line_case{"\"C:\\My Tools\\chan2mml.exe\" SONG.TXT", 0, ""},
         // Only a space ends the program name, so a tab leaves no name at all.
-        command_line_case{"chan2mml\tsong.txt", 1, "Can't open file \r\n"},
+        command_line_case{"chan2mml\tsong.txt", 1, "Can't open file \r\n" + usage_line},
         command_line_case{"\"chan2mml\"x song.txt", 0, ""},
         command_line_case{"chan2mml \t\r\n Song.txt", 0, ""},
         command_line_case{"chan2mml \"Song.txt\"  ", 1, "Can't open file \"song.txt\"  \r\n"},
-        command_line_case{"chan2mml", 1, "Can't open file \r\n"}));
+        command_line_case{"chan2mml", 1, "Can't open file \r\n" + usage_line},
+        command_line_case{"chan2mml /?", 1, "Can't open file /?\r\n" + usage_line}));
 
 TEST_F(ConverterProgram, CapitalsFindTheListingAndNameTheOutputLowered)
 {
