@@ -32,8 +32,10 @@ std::string utf8_text(const std::wstring& wide)
 HANDLE inheritable_file(const std::wstring& path, DWORD access, DWORD disposition)
 {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Deleting shared too: a console host may hold the handles a little
+    // longer than the program it served.
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 HANDLE console_output(BOOL inheritable)
@@ -139,8 +141,13 @@ program_run run_command_line(const std::filesystem::path& directory,
                              const std::filesystem::path& program, const std::string& command_line,
                              started_console console)
 {
-    const std::filesystem::path capture = std::filesystem::temp_directory_path() /
-                                          ("chan2mml_capture_" + std::to_string(GetCurrentProcessId()));
+    // A name of its own for each run, as a file removed while still open
+    // keeps its name until it is closed.
+    static int run_count = 0;
+    const std::filesystem::path capture =
+        std::filesystem::temp_directory_path() /
+        ("chan2mml_capture_" + std::to_string(GetCurrentProcessId()) + "_" +
+         std::to_string(++run_count));
     const std::wstring output_path = capture.wstring() + L".out";
     const std::wstring error_path = capture.wstring() + L".err";
 
@@ -192,23 +199,26 @@ console_run run_in_own_console(const std::filesystem::path& directory,
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process =
         start(directory, converter_program(), command_line, CREATE_NEW_CONSOLE, startup);
-    FreeConsole();
     console_run run;
-    for (int attempt = 0; attempt < 6000 && !AttachConsole(process.dwProcessId); ++attempt) {
-        if (WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) {
-            run.status = wait_for_end(process);
-            return run;
-        }
+    // Attaching adds this process to the program's console, so it waits
+    // until the program has seen its console alone: a failed run is at its
+    // wait long before three seconds are out.
+    run.waited_for_key = WaitForSingleObject(process.hProcess, 3000) == WAIT_TIMEOUT;
+    if (!run.waited_for_key) {
+        run.status = wait_for_end(process);
+        return run;
+    }
+    FreeConsole();
+    for (int attempt = 0; attempt < 1000 && !AttachConsole(process.dwProcessId); ++attempt) {
+        Sleep(10);
     }
     const leaves_console_at_end attached;
     const std::wstring prompt = L"Press any key to close this window.";
     std::wstring screen = console_screen();
-    for (int attempt = 0; attempt < 6000 && screen.find(prompt) == std::wstring::npos &&
-                          WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT;
-         ++attempt) {
+    for (int attempt = 0; attempt < 1000 && screen.find(prompt) == std::wstring::npos; ++attempt) {
+        Sleep(10);
         screen = console_screen();
     }
-    run.waited_for_key = WaitForSingleObject(process.hProcess, 1000) == WAIT_TIMEOUT;
     run.screen = utf8_text(screen);
     press_key();
     run.status = wait_for_end(process);
