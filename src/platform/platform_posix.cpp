@@ -220,8 +220,9 @@ void write_error(std::string_view message)
     write_all(STDERR_FILENO, message);
 }
 
-// A terminal belongs to the shell that started the program, which outlives
-// it: there is never a window of its own to hold open.
+// A terminal belongs to the shell or the terminal program that started the
+// converter and outlives it: there is never a window of its own to hold open,
+// so nothing here waits.
 console_facts console_state()
 {
     return console_facts{false, 0};

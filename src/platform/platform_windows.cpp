@@ -191,8 +191,8 @@ void write_error(std::string_view message)
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (GetConsoleMode(error, &mode)) {
-        // A console shows UTF-16 whatever its code page; bytes written to it
-        // would be read in the ANSI code page.
+        // A console shows UTF-16 text as it is; bytes written to it would be
+        // read in its own code page, which is seldom UTF-8.
         write_console(error, wide_text(message));
     } else {
         write_all(error, message);
