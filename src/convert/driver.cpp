@@ -3,7 +3,9 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "convert/closing_pause.h"
 #include "convert/conversion.h"
 #include "platform/platform.h"
 #include "text/text_operations.h"
@@ -28,46 +30,103 @@ constexpr std::string_view usage_line =
     "usage: chan2mml LISTING (one channel listing, no options; "
     "writes LISTING.mml beside it; see man chan2mml)\r\n";
 
-int convert_named_listing(std::string_view command_line)
+// The name of the listing that `written`, the rest of a command line, gives.
+std::string input_name_from(std::string_view written)
 {
     // Copied at once: the name outlives the temporary strings behind it.
-    const std::string input_name(lower_copy(trim_left(command_tail(command_line), ' ')));
-    const std::optional<platform::file> input_stream = platform::open_listing(input_name);
-    if (!input_stream) {
-        fail("Can't open file ", input_name);
-        if (wants_usage(input_name)) {
-            platform::write_error(usage_line);
-        }
-        return 1;
-    }
+    return platform::file_name_as_written(lower_copy(trim_left(written, ' ')));
+}
+
+int convert_opened_listing(const std::string& input_name, platform::file input_stream)
+{
     // The listing is read in full before the converted file is touched, so a
     // listing that cannot be read leaves an earlier converted file as it was.
     const std::optional<std::string> converted = convert_listing(
-        [&](std::span<char> buffer) { return platform::read_file(*input_stream, buffer); });
+        [&](std::span<char> buffer) { return platform::read_file(input_stream, buffer); });
     if (!converted) {
-        platform::close_file(*input_stream);
+        platform::close_file(input_stream);
         return fail("Can't read file ", input_name);
     }
     const std::string output_name(join_strings({input_name, ".mml"}));
     std::optional<platform::output_file> output_stream =
-        platform::create_output(output_name, *input_stream);
+        platform::create_output(output_name, input_stream);
     if (!output_stream) {
-        platform::close_file(*input_stream);
+        platform::close_file(input_stream);
         return fail("Can't open file ", output_name);
     }
     const bool written = platform::write_output(std::move(*output_stream), *converted);
-    platform::close_file(*input_stream);
+    platform::close_file(input_stream);
     return written ? 0 : fail("Can't write file ", output_name);
+}
+
+int convert_named_listing(const std::string& input_name)
+{
+    const std::optional<platform::file> input_stream = platform::open_listing(input_name);
+    if (!input_stream) {
+        return fail("Can't open file ", input_name);
+    }
+    return convert_opened_listing(input_name, *input_stream);
+}
+
+// Converts each name in turn, as if given alone, once one of them can be
+// opened; nothing when none can, so that the caller reports the whole line.
+std::optional<int> convert_each_name(std::span<const std::string> names)
+{
+    std::vector<std::string> input_names;
+    for (const std::string& name : names) {
+        input_names.push_back(input_name_from(name));
+    }
+    for (std::size_t first = 0; first < input_names.size(); ++first) {
+        if (std::optional<platform::file> input_stream = platform::open_listing(input_names[first])) {
+            int status = 0;
+            for (std::size_t missing = 0; missing < first; ++missing) {
+                status = fail("Can't open file ", input_names[missing]);
+            }
+            status |= convert_opened_listing(input_names[first], *input_stream);
+            for (std::size_t next = first + 1; next < input_names.size(); ++next) {
+                status |= convert_named_listing(input_names[next]);
+            }
+            return status;
+        }
+    }
+    return std::nullopt;
+}
+
+int convert_named_listings(std::string_view command_line, std::span<const std::string> names)
+{
+    const std::string input_name = input_name_from(command_tail(command_line));
+    // The whole rest of the line is one name whenever it names a listing, so
+    // a name with blanks needs no quotes.
+    if (std::optional<platform::file> input_stream = platform::open_listing(input_name)) {
+        return convert_opened_listing(input_name, *input_stream);
+    }
+    if (names.size() > 1) {
+        if (const std::optional<int> status = convert_each_name(names)) {
+            return *status;
+        }
+    }
+    fail("Can't open file ", input_name);
+    if (wants_usage(input_name)) {
+        platform::write_error(usage_line);
+    }
+    return 1;
 }
 
 } // namespace
 
-int run_converter(std::string_view command_line)
+int run_converter(std::string_view command_line, std::span<const std::string> names)
 {
+    int status = 1;
     try {
-        return convert_named_listing(command_line);
+        status = convert_named_listings(command_line, names);
     } catch (const std::bad_alloc&) {
         platform::write_error("Out of memory\r\n");
-        return 1;
     }
+    // Without this, a window opened for the run alone closes before its
+    // messages can be read.
+    if (waits_before_closing(status, platform::console_state())) {
+        platform::write_error("Press any key to close this window.");
+        platform::wait_for_key();
+    }
+    return status;
 }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // All the converter asks of its host. One source file per host implements it;
 // nothing else in the program includes a host header.
@@ -25,6 +26,17 @@ struct output_file {
 // keeps it only as separate arguments it is rebuilt from `arguments`: the
 // program name in double quotes, then each argument behind one space.
 std::string command_line(int argument_count, char** arguments);
+
+// The names that follow the program name by the host's own rules: the
+// separate arguments, or on Windows the rest of the command line split as
+// its C runtime splits it.
+std::vector<std::string> command_names(int argument_count, char** arguments);
+
+// The file name that `name`, as written on the command line, stands for.
+// A Windows file name cannot hold a double quote, nor end in a blank, so there
+// every quote is the shell's quoting and is dropped, and so are blanks at the
+// end; elsewhere the name stands as written.
+std::string file_name_as_written(std::string_view name);
 
 // Opens the listing for reading. Nothing when it cannot be opened or is a
 // directory. On a host whose file names are case-sensitive, a name that
@@ -46,8 +58,23 @@ std::optional<output_file> create_output(std::string_view name, file listing);
 // incomplete regular file is then removed.
 bool write_output(output_file output, std::string_view bytes);
 
-// Writes a message to standard error, unbuffered.
+// Writes a message to standard error, unbuffered. On a console it shows the
+// UTF-8 text as the characters it stands for.
 void write_error(std::string_view message);
+
+struct console_facts {
+    // Standard error writes to a console, not to a file or pipe.
+    bool error_on_console;
+    // The processes attached to this process's console, itself included;
+    // 0 when it has none.
+    std::size_t attached_processes;
+};
+
+console_facts console_state();
+
+// Waits until a key is pressed in this process's console. Returns at once
+// when the console can give no input.
+void wait_for_key();
 
 [[noreturn]] void end_process(int status);
 

@@ -132,6 +132,17 @@ std::string command_line(int argument_count, char** arguments)
     return line;
 }
 
+std::vector<std::string> command_names(int argument_count, char** arguments)
+{
+    return argument_count > 1 ? std::vector<std::string>(arguments + 1, arguments + argument_count)
+                              : std::vector<std::string>();
+}
+
+std::string file_name_as_written(std::string_view name)
+{
+    return std::string(name);
+}
+
 std::optional<file> open_listing(std::string_view name)
 {
     const std::string exact(name);
@@ -208,6 +219,16 @@ void write_error(std::string_view message)
 {
     write_all(STDERR_FILENO, message);
 }
+
+// A terminal belongs to the shell or the terminal program that started the
+// converter and outlives it: there is never a window of its own to hold open,
+// so nothing here waits.
+console_facts console_state()
+{
+    return console_facts{false, 0};
+}
+
+void wait_for_key() {}
 
 void end_process(int status)
 {

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
+
+#include "text/text_operations.h"
 
 namespace platform {
 
@@ -85,12 +88,44 @@ bool write_all(HANDLE output, std::string_view bytes)
     return true;
 }
 
+void write_console(HANDLE console, std::wstring_view text)
+{
+    while (!text.empty()) {
+        // Small calls, never splitting a surrogate pair between two of them.
+        std::size_t size = std::min<std::size_t>(text.size(), 8192);
+        if (size < text.size() && IS_HIGH_SURROGATE(text[size - 1])) {
+            --size;
+        }
+        DWORD written = 0;
+        if (!WriteConsoleW(console, text.data(), static_cast<DWORD>(size), &written, nullptr) ||
+            written == 0) {
+            return;
+        }
+        text.remove_prefix(written);
+    }
+}
+
 } // namespace
 
 // The host keeps the command line as one string; the arguments are not used.
 std::string command_line(int, char**)
 {
     return utf8_text(GetCommandLineW());
+}
+
+std::vector<std::string> command_names(int, char**)
+{
+    return windows_arguments(command_tail(utf8_text(GetCommandLineW())));
+}
+
+std::string file_name_as_written(std::string_view name)
+{
+    std::string file_name(name);
+    std::erase(file_name, '"');
+    // The host drops blanks at the end of a name when it opens it; dropped
+    // here too, the converted file is named after the file really read.
+    file_name.erase(file_name.find_last_not_of(' ') + 1);
+    return file_name;
 }
 
 // File names match regardless of case here, so the host finds the listing.
@@ -156,7 +191,40 @@ bool write_output(output_file output, std::string_view bytes)
 
 void write_error(std::string_view message)
 {
-    write_all(GetStdHandle(STD_ERROR_HANDLE), message);
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(error, &mode)) {
+        // A console shows UTF-16 text as it is; bytes written to it would be
+        // read in its own code page, which is seldom UTF-8.
+        write_console(error, wide_text(message));
+    } else {
+        write_all(error, message);
+    }
+}
+
+console_facts console_state()
+{
+    DWORD mode = 0;
+    DWORD processes[2];
+    return console_facts{GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0,
+                         GetConsoleProcessList(processes, 2)};
+}
+
+void wait_for_key()
+{
+    // The console itself, whatever standard input was redirected to.
+    const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (input == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    INPUT_RECORD record;
+    DWORD count = 0;
+    while (ReadConsoleInputW(input, &record, 1, &count) && count == 1 &&
+           !(record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)) {
+    }
+    CloseHandle(input);
 }
 
 void end_process(int status)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Text operations whose results are temporary strings (see temp_string.h):
 // the returned view stays valid for the next 2,047 draws and is followed by
@@ -27,3 +29,10 @@ std::string_view join_strings(std::initializer_list<std::string_view> texts);
 // gives a plain copy.
 std::string_view replace_all(std::string_view text, std::string_view searched,
                              std::string_view replacement);
+
+// The arguments that `text` holds by the Windows C runtime's rules: blanks and
+// tabs outside double quotes separate them, a quote opens or closes a quoted
+// stretch (two quotes inside one give a quote), and backslashes are literal
+// unless they stand before a quote, where each pair gives one backslash and an
+// odd one makes the quote literal. Plain strings, not temporary ones.
+std::vector<std::string> windows_arguments(std::string_view text);

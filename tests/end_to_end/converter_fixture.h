@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,11 @@ protected:
         std::filesystem::remove_all(directory_, ignored);
     }
 
-    std::filesystem::path path(const std::string& name) const { return directory_ / name; }
+    // Names are UTF-8 on every host.
+    std::filesystem::path path(const std::string& name) const
+    {
+        return directory_ / std::u8string(name.begin(), name.end());
+    }
 
     void write_file(const std::string& name, const std::string& bytes) const
     {
@@ -48,6 +54,19 @@ protected:
     bool exists(const std::string& name) const
     {
         return std::filesystem::exists(std::filesystem::symlink_status(path(name)));
+    }
+
+    // Every file and directory below the test's directory, as UTF-8 paths
+    // relative to it with '/' between parts, sorted byte-wise.
+    std::vector<std::string> names_on_disk() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(directory_)) {
+            const std::u8string name = entry.path().lexically_relative(directory_).generic_u8string();
+            names.emplace_back(name.begin(), name.end());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     program_run run(const std::vector<std::string>& arguments) const

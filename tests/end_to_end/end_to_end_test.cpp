@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "end_to_end/converter_fixture.h"
 
@@ -80,6 +82,67 @@ TEST_F(ConverterProgram, InnerBlanksStayInTheName)
     write_file("my song.txt", "Channel: 3\ns\n");
     EXPECT_EQ(run({"my", "song.txt"}).status, 0);
     EXPECT_EQ(read_file("my song.txt.mml"), converted_header + "C s\r\n");
+}
+
+struct several_names_case {
+    std::string name;
+    std::vector<std::string> listings;
+    std::vector<std::string> arguments;
+    int status;
+    std::string standard_error;
+    std::vector<std::string> converted;
+};
+
+void PrintTo(const several_names_case& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class SeveralNames : public ConverterProgram,
+                     public testing::WithParamInterface<several_names_case> {};
+
+TEST_P(SeveralNames, ConvertEachAsIfGivenAloneWhenTheWholeNamesNoListing)
+{
+    const std::string listing = "Channel: 2\nD#\n";
+    for (const std::string& name : GetParam().listings) {
+        write_file(name, listing);
+    }
+    const program_run result = run(GetParam().arguments);
+    EXPECT_EQ(result.status, GetParam().status);
+    EXPECT_EQ(result.standard_error, GetParam().standard_error);
+    std::vector<std::string> expected = GetParam().listings;
+    expected.insert(expected.end(), GetParam().converted.begin(), GetParam().converted.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_on_disk(), expected);
+    for (const std::string& converted : GetParam().converted) {
+        EXPECT_EQ(read_file(converted), converted_header + "B d+\r\n") << converted;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SeveralNames,
+    testing::Values(
+        several_names_case{"AllExist", {"a.txt", "B.txt", "c.txt"}, {"a.txt", "B.txt", "c.txt"},
+                           0, "", {"a.txt.mml", "b.txt.mml", "c.txt.mml"}},
+        several_names_case{"SomeMissing", {"a.txt", "c.txt"},
+                           {"Gone.txt", "a.txt", "missing.txt", "c.txt"}, 1,
+                           "Can't open file gone.txt\r\nCan't open file missing.txt\r\n",
+                           {"a.txt.mml", "c.txt.mml"}},
+        several_names_case{"NoneExist", {"a.txt"}, {"x.txt", "Y.txt"}, 1,
+                           "Can't open file x.txt y.txt\r\n", {}},
+        several_names_case{"WholeNameWinsOverItsParts", {"my", "song.txt", "my song.txt"},
+                           {"my", "song.txt"}, 0, "", {"my song.txt.mml"}}),
+    [](const testing::TestParamInfo<several_names_case>& info) { return info.param.name; });
+
+TEST_F(ConverterProgram, EachOfSeveralNamesHasItsOwnFailure)
+{
+    write_file("a.txt", "Channel: 1\nx\n");
+    write_file("b.txt", "Channel: 1\ny\n");
+    std::filesystem::create_directory(path("a.txt.mml"));
+    const program_run result = run({"a.txt", "b.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't open file a.txt.mml\r\n");
+    EXPECT_EQ(read_file("b.txt.mml"), converted_header + "A y\r\n");
 }
 
 struct failure_case {

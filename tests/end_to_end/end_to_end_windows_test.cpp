@@ -1,7 +1,9 @@
 // What only Windows can show: the process command line exactly as written,
-// and names that the host matches regardless of case.
+// as Explorer, cmd and PowerShell write it; names that the host matches
+// regardless of case; and the console a run is started in.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "end_to_end/converter_fixture.h"
@@ -15,6 +17,7 @@ struct command_line_case {
     std::string command_line;
     int status;
     std::string standard_error;
+    std::string converted_name = "song.txt.mml";
 };
 
 void PrintTo(const command_line_case& value, std::ostream* out)
@@ -33,7 +36,7 @@ TEST_P(RawCommandLine, IsParsedAsWritten)
     EXPECT_EQ(result.status, GetParam().status);
     EXPECT_EQ(result.standard_error, GetParam().standard_error);
     EXPECT_EQ(result.standard_output, "");
-    EXPECT_EQ(exists("song.txt.mml"), GetParam().status == 0);
+    EXPECT_EQ(exists(GetParam().converted_name), GetParam().status == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,9 +48,143 @@ INSTANTIATE_TEST_SUITE_P(
         command_line_case{"chan2mml\tsong.txt", 1, "Can't open file \r\n" + usage_line},
         command_line_case{"\"chan2mml\"x song.txt", 0, ""},
         command_line_case{"chan2mml \t\r\n Song.txt", 0, ""},
-        command_line_case{"chan2mml \"Song.txt\"  ", 1, "Can't open file \"song.txt\"  \r\n"},
+        command_line_case{"chan2mml \"Song.txt\"", 0, ""},
+        // The quotes go, and so do the blanks behind them, which the host
+        // would drop when it opens the listing.
+        command_line_case{"chan2mml \"Song.txt\"  ", 0, ""},
         command_line_case{"chan2mml", 1, "Can't open file \r\n" + usage_line},
         command_line_case{"chan2mml /?", 1, "Can't open file /?\r\n" + usage_line}));
+
+// A command line as Explorer, cmd or PowerShell writes it: {program} and
+// {directory} stand for the converter's and the test directory's full paths.
+struct started_as_case {
+    std::string name;
+    std::vector<std::string> listings;
+    std::string command_line;
+    int status;
+    std::string standard_error;
+    std::vector<std::string> converted;
+};
+
+void PrintTo(const started_as_case& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class StartedAs : public ConverterProgram, public testing::WithParamInterface<started_as_case> {
+protected:
+    std::string filled_in(std::string text) const
+    {
+        const auto utf8 = [](const std::filesystem::path& path) {
+            const std::u8string text = path.u8string();
+            return std::string(text.begin(), text.end());
+        };
+        for (const auto& [field, value] :
+             {std::pair{std::string("{program}"), utf8(converter_program())},
+              std::pair{std::string("{directory}"), utf8(directory_)}}) {
+            for (std::size_t at; (at = text.find(field)) != std::string::npos;) {
+                text.replace(at, field.size(), value);
+            }
+        }
+        return text;
+    }
+};
+
+TEST_P(StartedAs, ConvertsWhatTheUserMeant)
+{
+    std::filesystem::create_directory(path("Sub Dir"));
+    for (const std::string& name : GetParam().listings) {
+        write_file(name, listing);
+    }
+    const program_run result =
+        run_command_line(directory_, converter_program(), filled_in(GetParam().command_line));
+    EXPECT_EQ(result.status, GetParam().status);
+    EXPECT_EQ(result.standard_error, filled_in(GetParam().standard_error));
+    EXPECT_EQ(result.standard_output, "");
+    std::vector<std::string> expected = GetParam().listings;
+    expected.insert(expected.end(), GetParam().converted.begin(), GetParam().converted.end());
+    expected.push_back("Sub Dir");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_on_disk(), expected);
+    for (const std::string& converted_name : GetParam().converted) {
+        EXPECT_EQ(read_file(converted_name), converted) << converted_name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartedAs,
+    testing::Values(
+        started_as_case{"DropOfANameWithBlanks", {"My Song.txt"},
+                        R"("{program}" "{directory}\My Song.txt")", 0, "", {"my song.txt.mml"}},
+        started_as_case{"DropOfANameWithoutBlanks", {"Song.txt"},
+                        R"("{program}" {directory}\Song.txt)", 0, "", {"song.txt.mml"}},
+        started_as_case{"DropOfTwoNames", {"My Song.txt", "Other.txt"},
+                        R"("{program}" "{directory}\My Song.txt" {directory}\Other.txt)", 0, "",
+                        {"my song.txt.mml", "other.txt.mml"}},
+        started_as_case{"TypedQuotedRelativeName", {"Sub Dir/Other Song.txt"},
+                        R"(chan2mml.exe "Sub Dir\Other Song.txt")", 0, "",
+                        {"Sub Dir/other song.txt.mml"}},
+        started_as_case{"TypedQuotedMissingName", {},
+                        R"(chan2mml.exe "Missing Song.txt")", 1,
+                        "Can't open file missing song.txt\r\n", {}},
+        started_as_case{"PowerShellQuotedName", {"My Song.txt"},
+                        R"("{program}" ".\My Song.txt")", 0, "", {"my song.txt.mml"}},
+        started_as_case{"DropOfAJapaneseName", {"曲.txt"},
+                        R"("{program}" "{directory}\曲.txt")", 0, "", {"曲.txt.mml"}},
+        // Only A to Z are lowered.
+        started_as_case{"DropOfAnAccentedName", {"Chanson Été.txt"},
+                        R"("{program}" "{directory}\Chanson Été.txt")", 0, "",
+                        {"chanson Été.txt.mml"}}),
+    [](const testing::TestParamInfo<started_as_case>& info) { return info.param.name; });
+
+TEST_F(ConverterProgram, FailureInAConsoleWindowOfItsOwnWaitsForAKey)
+{
+    const console_run result = run_in_own_console(directory_, R"(chan2mml.exe "Été perdu.txt")");
+    EXPECT_TRUE(result.waited_for_key);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.screen, "Can't open file Été perdu.txt\nPress any key to close this window.");
+}
+
+TEST_F(ConverterProgram, FailureInASharedConsoleShowsTheNameAndEnds)
+{
+    const console_run result = run_in_shared_console(directory_, R"(chan2mml.exe "Été perdu.txt")");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.screen, "Can't open file Été perdu.txt");
+}
+
+std::string name_of(started_console console)
+{
+    switch (console) {
+    case started_console::none:
+        return "NoConsole";
+    case started_console::inherited:
+        return "TestProgramsConsole";
+    case started_console::hidden:
+        return "HiddenConsoleOfItsOwn";
+    }
+    return "";
+}
+
+class StartedWithoutAWindow : public ConverterProgram,
+                              public testing::WithParamInterface<started_console> {};
+
+// No console, or one without a window and with standard error elsewhere: the
+// run ends without waiting (the runner fails a program that outlives a
+// minute), its message in UTF-8 on standard error.
+TEST_P(StartedWithoutAWindow, FailureEndsWithoutWaiting)
+{
+    const program_run result = run_command_line(directory_, converter_program(),
+                                                R"(chan2mml.exe "Été perdu.txt")", GetParam());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't open file Été perdu.txt\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartedWithoutAWindow,
+                         testing::Values(started_console::none, started_console::inherited,
+                                         started_console::hidden),
+                         [](const testing::TestParamInfo<started_console>& info) {
+                             return name_of(info.param);
+                         });
 
 TEST_F(ConverterProgram, CapitalsFindTheListingAndNameTheOutputLowered)
 {

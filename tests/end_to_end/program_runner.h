@@ -27,7 +27,40 @@ program_run run_converter_program_with_file_size_limit(const std::filesystem::pa
 // The built converter, found beside the test program.
 std::filesystem::path converter_program();
 
-// Starts `program` with exactly `command_line` as its process command line.
+// The console a program started by run_command_line gets.
+enum class started_console {
+    // None at all, so a failed run never waits for a key.
+    none,
+    // The test program's own, or none when it has none.
+    inherited,
+    // One of its own without a window, as a program starting a tool to
+    // capture its output gives it.
+    hidden,
+};
+
+// Starts `program` with exactly `command_line` (UTF-8) as its process command
+// line, standard input empty and the output streams captured.
 program_run run_command_line(const std::filesystem::path& directory,
-                             const std::filesystem::path& program, std::string command_line);
+                             const std::filesystem::path& program, const std::string& command_line,
+                             started_console console = started_console::none);
+
+struct console_run {
+    int status = -1;
+    // What the console window shows: its lines without trailing blanks, in
+    // UTF-8, joined by "\n".
+    std::string screen;
+    // The program was still running, waiting for a key, three seconds after
+    // it started.
+    bool waited_for_key = false;
+};
+
+// Starts the converter in a console that it shares with this test program,
+// its standard error on that console.
+console_run run_in_shared_console(const std::filesystem::path& directory,
+                                  const std::string& command_line);
+
+// Starts the converter in a console of its own, as Explorer does, presses a
+// key once the prompt shows, and reads what the console showed.
+console_run run_in_own_console(const std::filesystem::path& directory,
+                               const std::string& command_line);
 #endif

@@ -8,57 +8,220 @@
 
 namespace {
 
-HANDLE inheritable_file(const std::filesystem::path& path, DWORD access, DWORD disposition)
+std::wstring wide_text(const std::string& text)
+{
+    const int size = static_cast<int>(text.size());
+    std::wstring wide(static_cast<std::size_t>(
+                          MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0)),
+                      L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
+    return wide;
+}
+
+std::string utf8_text(const std::wstring& wide)
+{
+    const int size = static_cast<int>(wide.size());
+    std::string text(static_cast<std::size_t>(WideCharToMultiByte(
+                         CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr)),
+                     '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), static_cast<int>(text.size()),
+                        nullptr, nullptr);
+    return text;
+}
+
+HANDLE inheritable_file(const std::wstring& path, DWORD access, DWORD disposition)
 {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    return CreateFileA(path.string().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Deleting shared too: a console host may hold the handles a little
+    // longer than the program it served.
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+HANDLE console_output(BOOL inheritable)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, inheritable};
+    return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Starts `program` and closes the standard handles handed to it.
+PROCESS_INFORMATION start(const std::filesystem::path& directory,
+                          const std::filesystem::path& program, const std::string& command_line,
+                          DWORD creation_flags, STARTUPINFOW startup)
+{
+    std::wstring line = wide_text(command_line);
+    PROCESS_INFORMATION process{};
+    // The command line goes to the program exactly as written here.
+    const bool started =
+        CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, TRUE,
+                       creation_flags, nullptr, directory.wstring().c_str(), &startup, &process);
+    if (startup.dwFlags & STARTF_USESTDHANDLES) {
+        CloseHandle(startup.hStdInput);
+        CloseHandle(startup.hStdOutput);
+        if (startup.hStdError != startup.hStdOutput) {
+            CloseHandle(startup.hStdError);
+        }
+    }
+    if (!started) {
+        throw std::runtime_error("CreateProcessW failed");
+    }
+    return process;
+}
+
+// The exit status; a program still running after a minute is ended and
+// counts as a failure, so that a test never hangs on one waiting for a key.
+int wait_for_end(PROCESS_INFORMATION& process)
+{
+    const bool ended = WaitForSingleObject(process.hProcess, 60'000) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(process.hProcess, 99);
+    }
+    DWORD exit_code = 0;
+    GetExitCodeProcess(process.hProcess, &exit_code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    if (!ended) {
+        throw std::runtime_error("the program did not end within a minute");
+    }
+    return static_cast<int>(exit_code);
+}
+
+std::wstring console_screen()
+{
+    const HANDLE output = console_output(FALSE);
+    CONSOLE_SCREEN_BUFFER_INFO information{};
+    GetConsoleScreenBufferInfo(output, &information);
+    std::wstring screen;
+    std::wstring row(static_cast<std::size_t>(information.dwSize.X), L' ');
+    for (SHORT y = 0; y < information.dwSize.Y; ++y) {
+        DWORD count = 0;
+        ReadConsoleOutputCharacterW(output, row.data(), static_cast<DWORD>(row.size()), COORD{0, y},
+                                    &count);
+        const std::wstring_view text(row.data(), count);
+        screen.append(text.substr(0, text.find_last_not_of(L' ') + 1)).append(L"\n");
+    }
+    CloseHandle(output);
+    return screen.substr(0, screen.find_last_not_of(L'\n') + 1);
+}
+
+// Leaves the console attached to again however the run ends.
+struct leaves_console_at_end {
+    leaves_console_at_end() = default;
+    leaves_console_at_end(const leaves_console_at_end&) = delete;
+    leaves_console_at_end& operator=(const leaves_console_at_end&) = delete;
+    ~leaves_console_at_end() { FreeConsole(); }
+};
+
+void press_key()
+{
+    const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    INPUT_RECORD key{};
+    key.EventType = KEY_EVENT;
+    key.Event.KeyEvent.bKeyDown = TRUE;
+    key.Event.KeyEvent.wRepeatCount = 1;
+    key.Event.KeyEvent.uChar.UnicodeChar = L' ';
+    DWORD written = 0;
+    WriteConsoleInputW(input, &key, 1, &written);
+    CloseHandle(input);
 }
 
 } // namespace
 
 std::filesystem::path converter_program()
 {
-    char module[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
-    return std::filesystem::path(std::string(module, length)).parent_path() / CHAN2MML_PROGRAM;
+    wchar_t module[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+    return std::filesystem::path(std::wstring(module, length)).parent_path() / CHAN2MML_PROGRAM;
 }
 
 program_run run_command_line(const std::filesystem::path& directory,
-                             const std::filesystem::path& program, std::string command_line)
+                             const std::filesystem::path& program, const std::string& command_line,
+                             started_console console)
 {
-    const std::filesystem::path capture = std::filesystem::temp_directory_path() /
-                                          ("chan2mml_capture_" + std::to_string(GetCurrentProcessId()));
-    const std::filesystem::path output_path = capture.string() + ".out";
-    const std::filesystem::path error_path = capture.string() + ".err";
+    // A name of its own for each run, as a file removed while still open
+    // keeps its name until it is closed.
+    static int run_count = 0;
+    const std::filesystem::path capture =
+        std::filesystem::temp_directory_path() /
+        ("chan2mml_capture_" + std::to_string(GetCurrentProcessId()) + "_" +
+         std::to_string(++run_count));
+    const std::wstring output_path = capture.wstring() + L".out";
+    const std::wstring error_path = capture.wstring() + L".err";
 
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING);
+    startup.hStdInput = inheritable_file(L"NUL", GENERIC_READ, OPEN_EXISTING);
     startup.hStdOutput = inheritable_file(output_path, GENERIC_WRITE, CREATE_ALWAYS);
     startup.hStdError = inheritable_file(error_path, GENERIC_WRITE, CREATE_ALWAYS);
-    PROCESS_INFORMATION process{};
-    // The command line goes to the program exactly as written here.
-    const bool started = CreateProcessA(program.string().c_str(), command_line.data(), nullptr,
-                                        nullptr, TRUE, 0, nullptr, directory.string().c_str(),
-                                        &startup, &process);
-    CloseHandle(startup.hStdInput);
-    CloseHandle(startup.hStdOutput);
-    CloseHandle(startup.hStdError);
-    if (!started) {
-        throw std::runtime_error("CreateProcessA failed");
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD exit_code = 0;
-    GetExitCodeProcess(process.hProcess, &exit_code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-
+    const DWORD flags = console == started_console::none     ? DETACHED_PROCESS
+                        : console == started_console::hidden ? CREATE_NO_WINDOW
+                                                             : 0;
+    PROCESS_INFORMATION process = start(directory, program, command_line, flags, startup);
     program_run run;
-    run.status = static_cast<int>(exit_code);
+    run.status = wait_for_end(process);
     run.standard_output = take_file_bytes(output_path);
     run.standard_error = take_file_bytes(error_path);
+    return run;
+}
+
+console_run run_in_shared_console(const std::filesystem::path& directory,
+                                  const std::string& command_line)
+{
+    FreeConsole();
+    if (!AllocConsole()) {
+        throw std::runtime_error("AllocConsole failed");
+    }
+    const leaves_console_at_end attached;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inheritable_file(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = console_output(TRUE);
+    startup.hStdError = startup.hStdOutput;
+    PROCESS_INFORMATION process =
+        start(directory, converter_program(), command_line, 0, startup);
+    console_run run;
+    run.status = wait_for_end(process);
+    run.screen = utf8_text(console_screen());
+    return run;
+}
+
+console_run run_in_own_console(const std::filesystem::path& directory,
+                               const std::string& command_line)
+{
+    // No standard handles are handed on: the program writes to its new
+    // console, as one started from Explorer does.
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process =
+        start(directory, converter_program(), command_line, CREATE_NEW_CONSOLE, startup);
+    console_run run;
+    // Attaching adds this process to the program's console, so it waits
+    // until the program has seen its console alone: a failed run is at its
+    // wait long before three seconds are out.
+    run.waited_for_key = WaitForSingleObject(process.hProcess, 3000) == WAIT_TIMEOUT;
+    if (!run.waited_for_key) {
+        run.status = wait_for_end(process);
+        return run;
+    }
+    FreeConsole();
+    for (int attempt = 0; attempt < 1000 && !AttachConsole(process.dwProcessId); ++attempt) {
+        Sleep(10);
+    }
+    const leaves_console_at_end attached;
+    const std::wstring prompt = L"Press any key to close this window.";
+    std::wstring screen = console_screen();
+    for (int attempt = 0; attempt < 1000 && screen.find(prompt) == std::wstring::npos; ++attempt) {
+        Sleep(10);
+        screen = console_screen();
+    }
+    run.screen = utf8_text(screen);
+    press_key();
+    run.status = wait_for_end(process);
     return run;
 }
 
@@ -69,7 +232,7 @@ program_run run_converter_program(const std::filesystem::path& directory,
     // arguments behind single spaces.
     const std::filesystem::path program = converter_program();
     std::string command_line = "\"";
-    command_line.append(program.string()).append("\"");
+    command_line.append(reinterpret_cast<const char*>(program.u8string().c_str())).append("\"");
     for (const std::string& argument : arguments) {
         command_line.append(" ").append(argument);
     }

@@ -1,6 +1,7 @@
 #include "text/text_operations.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -89,3 +90,43 @@ TEST(ReplaceAll, ReplacesWithoutOverlapOrRescanning)
     EXPECT_EQ(replace_all("a##", "#", ""), "a");
     EXPECT_EQ(replace_all("a\0#"s, "#", "+"), "a\0+"s);
 }
+
+namespace {
+
+struct arguments_case {
+    std::string name;
+    std::string text;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const arguments_case& value, std::ostream* out)
+{
+    *out << testing::PrintToString(value.text);
+}
+
+class WindowsArguments : public testing::TestWithParam<arguments_case> {};
+
+TEST_P(WindowsArguments, SplitAsTheCRuntimeDoes)
+{
+    EXPECT_EQ(windows_arguments(GetParam().text), GetParam().arguments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowsArguments,
+    testing::Values(
+        arguments_case{"Empty", "", {}},
+        arguments_case{"BlanksOnly", " \t ", {}},
+        arguments_case{"BlanksAndTabsSeparate", " a.txt \t b.txt  ", {"a.txt", "b.txt"}},
+        arguments_case{"OtherWhiteSpaceDoesNot", "a\rb\nc d", {"a\rb\nc", "d"}},
+        arguments_case{"QuotesGroup", R"("C:\My Songs\a b.txt" c.txt)", {R"(C:\My Songs\a b.txt)", "c.txt"}},
+        arguments_case{"QuotesInsideAWord", R"(my" "song".txt" x)", {"my song.txt", "x"}},
+        arguments_case{"EmptyQuotesAreAnArgument", R"(a "" b)", {"a", "", "b"}},
+        arguments_case{"UnclosedQuoteRunsToTheEnd", R"("a b  )", {"a b  "}},
+        arguments_case{"DoubledQuoteInsideQuotes", R"("a""b" c)", {R"(a"b)", "c"}},
+        arguments_case{"BackslashesBeforeOtherBytesStay", R"(C:\a\\b\ c)", {R"(C:\a\\b\)", "c"}},
+        arguments_case{"EvenBackslashesBeforeAQuote", R"("C:\dir\\" x)", {R"(C:\dir\)", "x"}},
+        arguments_case{"OddBackslashesMakeTheQuoteText", R"(a\"b \\\"c)", {R"(a"b)", R"(\"c)"}},
+        arguments_case{"BackslashesAtTheEnd", R"(a\\)", {R"(a\\)"}}),
+    [](const testing::TestParamInfo<arguments_case>& info) { return info.param.name; });
+
+} // namespace

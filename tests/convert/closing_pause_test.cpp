@@ -1,0 +1,37 @@
+#include "convert/closing_pause.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct pause_case {
+    std::string name;
+    int status;
+    platform::console_facts console;
+    bool waits;
+};
+
+void PrintTo(const pause_case& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class ClosingPause : public testing::TestWithParam<pause_case> {};
+
+TEST_P(ClosingPause, OnlyAFailureInAConsoleOfItsOwnWaits)
+{
+    EXPECT_EQ(waits_before_closing(GetParam().status, GetParam().console), GetParam().waits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosingPause,
+    testing::Values(pause_case{"FailureInOwnConsole", 1, {true, 1}, true},
+                    pause_case{"SuccessInOwnConsole", 0, {true, 1}, false},
+                    pause_case{"FailureInSharedConsole", 1, {true, 2}, false},
+                    pause_case{"FailureWithoutConsole", 1, {false, 0}, false},
+                    pause_case{"FailureInOwnConsoleWritingElsewhere", 1, {false, 1}, false}),
+    [](const testing::TestParamInfo<pause_case>& info) { return info.param.name; });
+
+} // namespace
