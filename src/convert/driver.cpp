@@ -33,25 +33,41 @@ int convert_named_listing(std::string_view command_line)
         return fail("Can't read file ", input_name);
     }
     const std::string output_name(join_strings({input_name, ".mml"}));
-    std::optional<platform::output_file> output_stream =
-        platform::create_output(output_name, *input_stream);
-    if (!output_stream) {
-        platform::close_file(*input_stream);
-        return fail("Can't open file ", output_name);
-    }
-    const bool written = platform::write_output(std::move(*output_stream), *converted);
+    const platform::output_result result =
+        platform::write_converted_file(output_name, *input_stream, *converted);
     platform::close_file(*input_stream);
-    return written ? 0 : fail("Can't write file ", output_name);
+    switch (result) {
+    case platform::output_result::written:
+        return 0;
+    case platform::output_result::cannot_open:
+        return fail("Can't open file ", output_name);
+    case platform::output_result::cannot_write:
+        break;
+    }
+    return fail("Can't write file ", output_name);
+}
+
+template <typename Run>
+int reporting_out_of_memory(Run run)
+{
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        platform::write_error("Out of memory\r\n");
+        return 1;
+    }
 }
 
 } // namespace
 
 int run_converter(std::string_view command_line)
 {
-    try {
-        return convert_named_listing(command_line);
-    } catch (const std::bad_alloc&) {
-        platform::write_error("Out of memory\r\n");
-        return 1;
-    }
+    return reporting_out_of_memory([&] { return convert_named_listing(command_line); });
+}
+
+int run_converter(int argument_count, char** arguments)
+{
+    return reporting_out_of_memory([&] {
+        return convert_named_listing(platform::command_line(argument_count, arguments));
+    });
 }

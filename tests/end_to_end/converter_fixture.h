@@ -1,9 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,17 @@ protected:
     bool exists(const std::string& name) const
     {
         return std::filesystem::exists(std::filesystem::symlink_status(path(name)));
+    }
+
+    // The names in the test's directory, sorted.
+    std::vector<std::string> entries(const std::string& subdirectory = "") const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path(subdirectory))) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     program_run run(const std::vector<std::string>& arguments) const

@@ -1,6 +1,5 @@
 // What only Windows can show: the process command line exactly as written,
 // and names that the host matches regardless of case.
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,12 +53,7 @@ TEST_F(ConverterProgram, CapitalsFindTheListingAndNameTheOutputLowered)
     const program_run result = run({"Song.TXT"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standard_error, "");
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Song.TXT", "song.txt.mml"}));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"Song.TXT", "song.txt.mml"}));
     EXPECT_EQ(read_file("song.txt.mml"), converted);
 }
 
