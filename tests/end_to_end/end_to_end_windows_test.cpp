@@ -1,5 +1,7 @@
 // What only Windows can show: the process command line exactly as written,
 // and names that the host matches regardless of case.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -67,12 +69,34 @@ TEST_F(ConverterProgram, HardLinkToTheListingIsRefused)
     EXPECT_EQ(read_file("song.txt"), listing);
 }
 
+TEST_F(ConverterProgram, FailedReplacementLeavesTheEarlierFileWhole)
+{
+    const std::string earlier = "an earlier converted file";
+    write_file("song.txt", listing);
+    write_file("song.txt.mml", earlier);
+
+    // Held open by a program that lets it be written but not deleted, it
+    // cannot be replaced: the new file is written and then fails to move.
+    const HANDLE held = CreateFileW(path("song.txt.mml").c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const program_run result = run({"song.txt"});
+    CloseHandle(held);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n");
+    EXPECT_EQ(read_file("song.txt.mml"), earlier);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
+}
+
 TEST(PosixOnly, CasesSkippedOnWindows)
 {
     GTEST_SKIP() << "POSIX only, not run here: symbolic links, FIFOs, /dev/full and "
                     "/proc/self/mem as files; a file size limit; the out-of-memory run, "
                     "which redirects descriptor 2; names that differ only in case, or "
-                    "hold double quotes or trailing blanks, which Windows file names cannot";
+                    "hold double quotes or trailing blanks, which Windows file names cannot; "
+                    "faults injected by strace; permission bits; overlapping runs; a "
+                    "255-byte name, which a test directory would take past MAX_PATH";
 }
 
 } // namespace
