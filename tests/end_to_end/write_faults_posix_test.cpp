@@ -192,9 +192,11 @@ TEST_F(TracedConverter, DirectoryRefusingNewFilesGetsTheEarlierFileRewrittenInPl
     struct stat before;
     ASSERT_EQ(::stat(path("song.txt.mml").c_str(), &before), 0);
     run_options options;
+    // The truncation that starts the rewrite is interrupted as well.
     options.command_prefix = strace_command(
-        {"-o", "/dev/null", "-e", "trace=openat", "-e",
-         "inject=openat:error=EACCES:when=" + std::to_string(number)});
+        {"-o", "/dev/null", "-e", "trace=openat,ftruncate", "-e",
+         "inject=openat:error=EACCES:when=" + std::to_string(number), "-e",
+         "inject=ftruncate:error=EINTR:when=1"});
     const program_run result = run_converter_program(directory_, {"song.txt"}, options);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standard_error, "");
