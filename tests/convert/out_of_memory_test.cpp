@@ -66,7 +66,8 @@ struct refused_run {
 
 // Runs `converter` with large blocks refused and standard error in a file.
 template <typename Converter>
-refused_run run_with_large_blocks_refused(const std::filesystem::path& directory, Converter converter)
+refused_run run_with_large_blocks_refused(const std::filesystem::path& directory,
+                                         Converter converter)
 {
     const std::filesystem::path error_path = directory / "error.txt";
     const int saved_error = ::dup(2);
