@@ -3,6 +3,6 @@
 
 int main(int argument_count, char** arguments)
 {
-    platform::end_process(run_converter(platform::command_line(argument_count, arguments),
-                                        platform::command_names(argument_count, arguments)));
+    platform::prepare_process();
+    platform::end_process(run_converter(argument_count, arguments));
 }

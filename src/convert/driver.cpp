@@ -48,15 +48,18 @@ int convert_opened_listing(const std::string& input_name, platform::file input_s
         return fail("Can't read file ", input_name);
     }
     const std::string output_name(join_strings({input_name, ".mml"}));
-    std::optional<platform::output_file> output_stream =
-        platform::create_output(output_name, input_stream);
-    if (!output_stream) {
-        platform::close_file(input_stream);
-        return fail("Can't open file ", output_name);
-    }
-    const bool written = platform::write_output(std::move(*output_stream), *converted);
+    const platform::output_result result =
+        platform::write_converted_file(output_name, input_stream, *converted);
     platform::close_file(input_stream);
-    return written ? 0 : fail("Can't write file ", output_name);
+    switch (result) {
+    case platform::output_result::written:
+        return 0;
+    case platform::output_result::cannot_open:
+        return fail("Can't open file ", output_name);
+    case platform::output_result::cannot_write:
+        break;
+    }
+    return fail("Can't write file ", output_name);
 }
 
 int convert_named_listing(const std::string& input_name)
@@ -112,21 +115,41 @@ int convert_named_listings(std::string_view command_line, std::span<const std::s
     return 1;
 }
 
-} // namespace
-
-int run_converter(std::string_view command_line, std::span<const std::string> names)
+template <typename Run>
+int reporting_out_of_memory(Run run)
 {
-    int status = 1;
     try {
-        status = convert_named_listings(command_line, names);
+        return run();
     } catch (const std::bad_alloc&) {
         platform::write_error("Out of memory\r\n");
+        return 1;
     }
-    // Without this, a window opened for the run alone closes before its
-    // messages can be read.
+}
+
+// Without this, a window opened for the run alone closes before its
+// messages can be read.
+int pausing_on_failure(int status)
+{
     if (waits_before_closing(status, platform::console_state())) {
         platform::write_error("Press any key to close this window.");
         platform::wait_for_key();
     }
     return status;
+}
+
+} // namespace
+
+int run_converter(std::string_view command_line, std::span<const std::string> names)
+{
+    return pausing_on_failure(reporting_out_of_memory(
+        [&] { return convert_named_listings(command_line, names); }));
+}
+
+int run_converter(int argument_count, char** arguments)
+{
+    return pausing_on_failure(reporting_out_of_memory([&] {
+        const std::string command_line = platform::command_line(argument_count, arguments);
+        const std::vector<std::string> names = platform::command_names(argument_count, arguments);
+        return convert_named_listings(command_line, names);
+    }));
 }

@@ -16,10 +16,14 @@ struct file {
     std::intptr_t handle;
 };
 
-struct output_file {
-    file handle;
-    // Where the file was created, for removing it again.
-    std::string path;
+// What became of writing the converted file.
+enum class output_result {
+    written,
+    // Nothing was written: the name cannot be created or opened, leads to the
+    // listing itself, or is a directory.
+    cannot_open,
+    // Writing, flushing or putting the file in place failed.
+    cannot_write,
 };
 
 // The process command line as one string, program name first. Where the host
@@ -49,14 +53,17 @@ std::ptrdiff_t read_file(file input, std::span<char> buffer);
 
 void close_file(file opened);
 
-// Creates the converted file, or empties it when it exists. Its directory is
-// found as for open_listing; its own name is used as it stands. Nothing when
-// it cannot be created, or when it would be the listing itself.
-std::optional<output_file> create_output(std::string_view name, file listing);
+// Writes `bytes` as the converted file `name`. Its directory is found as for
+// open_listing; its own name is used as it stands. A regular file, existing
+// or new, is written to a new file beside it and renamed over it only once it
+// is complete and on the disk, so a failure or an interruption leaves the
+// earlier file whole; the new one keeps the earlier one's permission bits. A
+// symbolic link at the name stays, and the file it leads to is replaced. A
+// device, FIFO or other special file is written directly, never replaced.
+output_result write_converted_file(std::string_view name, file listing, std::string_view bytes);
 
-// Writes `bytes` and closes the file. False when anything failed; an
-// incomplete regular file is then removed.
-bool write_output(output_file output, std::string_view bytes);
+// Sets up the process before the converter runs.
+void prepare_process();
 
 // Writes a message to standard error, unbuffered. On a console it shows the
 // UTF-8 text as the characters it stands for.

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 namespace platform {
@@ -17,6 +20,18 @@ namespace {
 int descriptor(file opened)
 {
     return static_cast<int>(opened.handle);
+}
+
+// Runs a system call again for as long as a signal interrupts it.
+template <typename Call>
+auto retried(Call call)
+{
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR) {
+            return result;
+        }
+    }
 }
 
 bool same_ascii_case_insensitive(std::string_view left, std::string_view right)
@@ -79,7 +94,7 @@ std::string match_path_case(std::string_view path, bool last_part_too)
 
 std::optional<file> open_for_reading(const std::string& path)
 {
-    const int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int opened = retried([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
     if (opened < 0) {
         return std::nullopt;
     }
@@ -107,12 +122,153 @@ bool write_all(int output, std::string_view bytes)
     return true;
 }
 
-// The path to an incomplete file may be a link, which removing the path would
-// not reach: emptied, the file at least holds nothing half-written.
-void empty_file(int opened)
+// Linux releases the descriptor even when close is interrupted, so it is not
+// closed again; a file that matters has been flushed to the disk by then.
+bool close_checked(int opened)
 {
-    while (::ftruncate(opened, 0) != 0 && errno == EINTR) {
+    return ::close(opened) == 0 || errno == EINTR;
+}
+
+bool same_file(const struct stat& left, const struct stat& right)
+{
+    return left.st_dev == right.st_dev && left.st_ino == right.st_ino;
+}
+
+// The directory part of `path` with its final slash; empty for a bare name.
+std::string directory_part(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::optional<std::string> link_text(const std::string& path)
+{
+    for (std::size_t size = 256;; size *= 2) {
+        std::string text(size, '\0');
+        const ssize_t length = ::readlink(path.c_str(), text.data(), size);
+        if (length < 0) {
+            return std::nullopt;
+        }
+        if (static_cast<std::size_t>(length) < size) {
+            text.resize(static_cast<std::size_t>(length));
+            return text;
+        }
     }
+}
+
+// The path at the end of the chain of symbolic links that starts at `path`:
+// `path` itself when it is no link. A dangling link leads to the name that it
+// holds. Nothing when the chain cannot be followed to its end.
+std::optional<std::string> follow_links(std::string path)
+{
+    // As many links as the host itself follows before giving up.
+    constexpr int longest_chain = 40;
+    for (int hop = 0; hop < longest_chain; ++hop) {
+        struct stat status;
+        if (::lstat(path.c_str(), &status) != 0) {
+            return errno == ENOENT ? std::optional<std::string>(path) : std::nullopt;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            return path;
+        }
+        const std::optional<std::string> text = link_text(path);
+        if (!text || text->empty()) {
+            return std::nullopt;
+        }
+        path = text->front() == '/' ? *text : directory_part(path) + *text;
+    }
+    return std::nullopt;
+}
+
+// A name for the new file, in the same directory as `path`: the converted
+// file's own name, cut short where needed to keep within the longest name a
+// directory entry may have, then a mark saying what the file is and a part
+// that differs from run to run and from attempt to attempt.
+std::string temporary_path(const std::string& path, unsigned attempt)
+{
+    constexpr std::string_view mark = ".partial-";
+    constexpr std::size_t unique_digits = 8;
+    const std::string directory = directory_part(path);
+    const std::size_t kept = std::min(path.size() - directory.size(),
+                                      std::size_t{NAME_MAX} - mark.size() - unique_digits);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint32_t unique = static_cast<std::uint32_t>(::getpid()) * 2654435761u ^
+                           static_cast<std::uint32_t>(now.tv_nsec) ^ attempt * 40503u;
+    std::string name = directory + path.substr(directory.size(), kept) + std::string(mark);
+    for (std::size_t digit = 0; digit < unique_digits; ++digit, unique >>= 4) {
+        name += "0123456789abcdef"[unique & 15];
+    }
+    return name;
+}
+
+bool write_special_file(int output, std::string_view bytes)
+{
+    // Opened without blocking so that a FIFO without a reader cannot hang the
+    // open; the writes themselves wait as usual.
+    const int flags = ::fcntl(output, F_GETFL);
+    const bool written = flags >= 0 && ::fcntl(output, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
+                         write_all(output, bytes);
+    return close_checked(output) && written;
+}
+
+// Where the directory admits no new file, the existing file is rewritten in
+// place; if that fails it is left empty rather than half written.
+output_result write_in_place(int existing, std::string_view bytes)
+{
+    if (retried([&] { return ::ftruncate(existing, 0); }) != 0) {
+        return output_result::cannot_open;
+    }
+    if (write_all(existing, bytes) && retried([&] { return ::fsync(existing); }) == 0) {
+        return output_result::written;
+    }
+    retried([&] { return ::ftruncate(existing, 0); });
+    return output_result::cannot_write;
+}
+
+// The regular file that stands at the converted file's name.
+struct existing_file {
+    // Open for writing.
+    int descriptor;
+    mode_t permissions;
+};
+
+// Writes `bytes` to a new file beside `path` and renames it over `path`.
+output_result write_by_rename(const std::string& path, std::optional<existing_file> existing,
+                              std::string_view bytes)
+{
+    // Tried under a few names, in case stray files of killed runs hold some.
+    constexpr unsigned attempts = 100;
+    std::string temporary;
+    int opened = -1;
+    for (unsigned attempt = 0; opened < 0 && attempt < attempts; ++attempt) {
+        temporary = temporary_path(path, attempt);
+        // A new converted file gets 0666 less the umask, as any new file does;
+        // one that replaces another is private until it has the other's bits.
+        opened = retried([&] {
+            return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          existing ? 0600 : 0666);
+        });
+        if (opened < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (opened < 0) {
+        if (existing && (errno == EACCES || errno == EPERM)) {
+            return write_in_place(existing->descriptor, bytes);
+        }
+        return output_result::cannot_open;
+    }
+    const bool complete =
+        (!existing ||
+         retried([&] { return ::fchmod(opened, existing->permissions); }) == 0) &&
+        write_all(opened, bytes) && retried([&] { return ::fsync(opened); }) == 0;
+    if (close_checked(opened) && complete &&
+        retried([&] { return ::rename(temporary.c_str(), path.c_str()); }) == 0) {
+        return output_result::written;
+    }
+    retried([&] { return ::unlink(temporary.c_str()); });
+    return output_result::cannot_write;
 }
 
 } // namespace
@@ -171,48 +327,46 @@ void close_file(file opened)
     ::close(descriptor(opened));
 }
 
-std::optional<output_file> create_output(std::string_view name, file listing)
+output_result write_converted_file(std::string_view name, file listing, std::string_view bytes)
 {
-    std::string path = match_path_case(name, false);
-    // Opened without truncation first: if the name leads to the listing, by
-    // a symbolic or a hard link, emptying it would lose the listing.
-    const int opened = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (opened < 0) {
-        return std::nullopt;
+    const std::optional<std::string> path = follow_links(match_path_case(name, false));
+    if (!path || path->back() == '/') {
+        return output_result::cannot_open;
     }
-    struct stat output_status;
+    // Opened without truncation or creation, to learn what stands at the name;
+    // without blocking, so that a FIFO with no reader fails at once.
+    const int existing = retried([&] {
+        return ::open(path->c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
+    if (existing < 0) {
+        return errno == ENOENT ? write_by_rename(*path, std::nullopt, bytes)
+                               : output_result::cannot_open;
+    }
+    struct stat existing_status;
     struct stat listing_status;
-    const bool usable = ::fstat(opened, &output_status) == 0 &&
-                        ::fstat(descriptor(listing), &listing_status) == 0 &&
-                        !(output_status.st_dev == listing_status.st_dev &&
-                          output_status.st_ino == listing_status.st_ino) &&
-                        (!S_ISREG(output_status.st_mode) || ::ftruncate(opened, 0) == 0);
-    if (!usable) {
-        ::close(opened);
-        return std::nullopt;
+    if (::fstat(existing, &existing_status) != 0 ||
+        ::fstat(descriptor(listing), &listing_status) != 0 ||
+        same_file(existing_status, listing_status)) {
+        ::close(existing);
+        return output_result::cannot_open;
     }
-    return output_file{file{opened}, std::move(path)};
+    if (!S_ISREG(existing_status.st_mode)) {
+        return write_special_file(existing, bytes) ? output_result::written
+                                                   : output_result::cannot_write;
+    }
+    // The permission bits only: set-user-ID and the like mean nothing on a
+    // converted file, and writing it in place would have cleared them too.
+    const output_result result =
+        write_by_rename(*path, existing_file{existing, existing_status.st_mode & 0777}, bytes);
+    ::close(existing);
+    return result;
 }
 
-bool write_output(output_file output, std::string_view bytes)
+void prepare_process()
 {
-    const int opened = descriptor(output.handle);
-    struct stat opened_status;
-    const bool regular = ::fstat(opened, &opened_status) == 0 && S_ISREG(opened_status.st_mode);
-    const bool written = write_all(opened, bytes);
-    if (!written && regular) {
-        empty_file(opened);
-    }
-    const bool closed = ::close(opened) == 0;
-    if (written && closed) {
-        return true;
-    }
-    struct stat path_status;
-    if (regular && ::lstat(output.path.c_str(), &path_status) == 0 &&
-        path_status.st_dev == opened_status.st_dev && path_status.st_ino == opened_status.st_ino) {
-        ::unlink(output.path.c_str());
-    }
-    return false;
+    // A write past the file size limit then fails and is reported like a full
+    // disk, instead of the signal ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void write_error(std::string_view message)

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "text/text_operations.h"
@@ -105,6 +106,98 @@ void write_console(HANDLE console, std::wstring_view text)
     }
 }
 
+// The directory part of `path` with its final separator; empty for a bare name.
+std::wstring directory_part(const std::wstring& path)
+{
+    const std::size_t separator = path.find_last_of(L"\\/:");
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+// A name for the new file, in the same directory as `path`: the converted
+// file's own name, cut short where needed to keep within the longest name a
+// directory entry may have, then a mark saying what the file is and a part
+// that differs from run to run and from attempt to attempt.
+std::wstring temporary_path(const std::wstring& path, unsigned attempt)
+{
+    constexpr std::wstring_view mark = L".partial-";
+    constexpr std::size_t unique_digits = 8;
+    constexpr std::size_t longest_name = 255;
+    const std::wstring directory = directory_part(path);
+    const std::size_t name_size = path.size() - directory.size();
+    std::size_t kept = std::min(name_size, longest_name - mark.size() - unique_digits);
+    // Never between the two halves of a surrogate pair.
+    if (kept < name_size && kept > 0 && IS_HIGH_SURROGATE(path[directory.size() + kept - 1])) {
+        --kept;
+    }
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    std::uint32_t unique = static_cast<std::uint32_t>(GetCurrentProcessId()) * 2654435761u ^
+                           static_cast<std::uint32_t>(now.LowPart) ^ attempt * 40503u;
+    std::wstring name = directory + path.substr(directory.size(), kept) + std::wstring(mark);
+    for (std::size_t digit = 0; digit < unique_digits; ++digit, unique >>= 4) {
+        name += L"0123456789abcdef"[unique & 15];
+    }
+    return name;
+}
+
+// Where the directory admits no new file, the existing file is rewritten in
+// place; if that fails it is left empty rather than half written.
+output_result write_in_place(HANDLE existing, std::string_view bytes)
+{
+    if (!empty_file(existing)) {
+        return output_result::cannot_open;
+    }
+    if (write_all(existing, bytes) && FlushFileBuffers(existing)) {
+        return output_result::written;
+    }
+    empty_file(existing);
+    return output_result::cannot_write;
+}
+
+// Writes `bytes` to a new file beside `path` and moves it over `path`.
+// `existing` is the file at `path`, open for writing, or INVALID_HANDLE_VALUE
+// when there is none; it is closed before the move, which a handle still open
+// on the file replaced could refuse.
+output_result write_by_rename(const std::wstring& path, HANDLE existing, std::string_view bytes)
+{
+    // Tried under a few names, in case stray files of killed runs hold some.
+    constexpr unsigned attempts = 100;
+    std::wstring temporary;
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_SUCCESS;
+    for (unsigned attempt = 0; opened == INVALID_HANDLE_VALUE && attempt < attempts; ++attempt) {
+        temporary = temporary_path(path, attempt);
+        opened = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = GetLastError();
+        if (opened == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS &&
+            error != ERROR_ALREADY_EXISTS) {
+            break;
+        }
+    }
+    if (opened == INVALID_HANDLE_VALUE) {
+        const output_result result = existing != INVALID_HANDLE_VALUE &&
+                                             error == ERROR_ACCESS_DENIED
+                                         ? write_in_place(existing, bytes)
+                                         : output_result::cannot_open;
+        if (existing != INVALID_HANDLE_VALUE) {
+            CloseHandle(existing);
+        }
+        return result;
+    }
+    if (existing != INVALID_HANDLE_VALUE) {
+        CloseHandle(existing);
+    }
+    const bool complete = write_all(opened, bytes) && FlushFileBuffers(opened);
+    if (CloseHandle(opened) && complete &&
+        MoveFileExW(temporary.c_str(), path.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return output_result::written;
+    }
+    DeleteFileW(temporary.c_str());
+    return output_result::cannot_write;
+}
+
 } // namespace
 
 // The host keeps the command line as one string; the arguments are not used.
@@ -155,39 +248,32 @@ void close_file(file opened)
     CloseHandle(handle_of(opened));
 }
 
-std::optional<output_file> create_output(std::string_view name, file listing)
+output_result write_converted_file(std::string_view name, file listing, std::string_view bytes)
 {
-    std::string path(name);
-    // Opened without truncation first: if the name leads to the listing,
-    // emptying it would lose the listing.
-    const HANDLE opened = CreateFileW(wide_text(path).c_str(), GENERIC_WRITE | DELETE, share_all,
-                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
+    const std::wstring path = wide_text(name);
+    // Opened without truncation or creation, to learn what stands at the name.
+    // A directory cannot be opened without backup semantics, so it fails here.
+    const HANDLE existing = CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_FILE_NOT_FOUND
+                   ? write_by_rename(path, INVALID_HANDLE_VALUE, bytes)
+                   : output_result::cannot_open;
     }
-    const bool disk_file = GetFileType(opened) == FILE_TYPE_DISK;
-    if (same_file(opened, handle_of(listing)) || (disk_file && !empty_file(opened))) {
-        CloseHandle(opened);
-        return std::nullopt;
+    if (same_file(existing, handle_of(listing))) {
+        CloseHandle(existing);
+        return output_result::cannot_open;
     }
-    return output_file{file_of(opened), std::move(path)};
+    if (GetFileType(existing) != FILE_TYPE_DISK) {
+        const bool written = write_all(existing, bytes);
+        return CloseHandle(existing) && written ? output_result::written
+                                                : output_result::cannot_write;
+    }
+    return write_by_rename(path, existing, bytes);
 }
 
-bool write_output(output_file output, std::string_view bytes)
-{
-    const HANDLE opened = handle_of(output.handle);
-    const bool disk_file = GetFileType(opened) == FILE_TYPE_DISK;
-    const bool written = write_all(opened, bytes);
-    if (!written && disk_file) {
-        // Removes the very file that was opened, whatever its path now leads to.
-        FILE_DISPOSITION_INFO disposition{};
-        disposition.DeleteFile = TRUE;
-        empty_file(opened);
-        SetFileInformationByHandle(opened, FileDispositionInfo, &disposition, sizeof disposition);
-    }
-    const bool closed = CloseHandle(opened) != 0;
-    return written && closed;
-}
+// Windows sends no signal for a size limit or anything else a write meets.
+void prepare_process() {}
 
 void write_error(std::string_view message)
 {

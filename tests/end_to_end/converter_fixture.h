@@ -18,6 +18,14 @@ inline const std::string converted_header = "Converted MML\r\n180\r\n";
 inline const std::string usage_line = "usage: chan2mml LISTING (one channel listing, no options; "
                                       "writes LISTING.mml beside it; see man chan2mml)\r\n";
 
+// A path as UTF-8 bytes with '/' between its parts, whatever the host's own
+// encoding of names.
+inline std::string utf8_text(const std::filesystem::path& path)
+{
+    const std::u8string text = path.generic_u8string();
+    return {text.begin(), text.end()};
+}
+
 // Each test works in a fresh directory of its own, removed afterwards.
 class ConverterProgram : public testing::Test {
 protected:
@@ -56,14 +64,24 @@ protected:
         return std::filesystem::exists(std::filesystem::symlink_status(path(name)));
     }
 
+    // The names in the test's directory, or in one below it, as UTF-8, sorted.
+    std::vector<std::string> entries(const std::string& subdirectory = "") const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path(subdirectory))) {
+            names.push_back(utf8_text(entry.path().filename()));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     // Every file and directory below the test's directory, as UTF-8 paths
     // relative to it with '/' between parts, sorted byte-wise.
     std::vector<std::string> names_on_disk() const
     {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(directory_)) {
-            const std::u8string name = entry.path().lexically_relative(directory_).generic_u8string();
-            names.emplace_back(name.begin(), name.end());
+            names.push_back(utf8_text(entry.path().lexically_relative(directory_)));
         }
         std::sort(names.begin(), names.end());
         return names;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "end_to_end/converter_fixture.h"
 
@@ -40,8 +41,11 @@ TEST_F(ConverterProgram, ConvertedNameLeadingToTheListingIsRefused)
     std::filesystem::create_symlink("song.txt", path("song.txt.mml"));
     write_file("hard.txt", listing);
     std::filesystem::create_hard_link(path("hard.txt"), path("hard.txt.mml"));
+    write_file("chain.txt", listing);
+    std::filesystem::create_symlink("chain.txt", path("hop"));
+    std::filesystem::create_symlink("hop", path("chain.txt.mml"));
 
-    for (const std::string name : {"song.txt", "hard.txt"}) {
+    for (const std::string name : {"song.txt", "hard.txt", "chain.txt"}) {
         const program_run result = run({name});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.standard_error, "Can't open file " + name + ".mml\r\n");
@@ -59,18 +63,22 @@ TEST_F(ConverterProgram, FullDiskIsReported)
     EXPECT_TRUE(std::filesystem::is_symlink(path("song.txt.mml")));
 }
 
-TEST_F(ConverterProgram, IncompleteConvertedFileIsRemoved)
+TEST_F(ConverterProgram, FileSizeLimitLeavesTheEarlierFileWhole)
 {
     // The converted file outgrows the file size limit; the listing and the
-    // message stay below it.
+    // message stay below it. The signal for the limit is at its default
+    // disposition, which would end the program without a word.
     write_file("song.txt", "Channel: 1\n" + std::string(1000, 'c') + "\n");
-    write_file("song.txt.mml", "an earlier converted file");
-    const program_run result =
-        run_converter_program_with_file_size_limit(directory_, {"song.txt"}, 512);
+    write_file("song.txt.mml", converted);
+    run_options options;
+    options.file_size_limit = 512;
+    const program_run result = run_converter_program(directory_, {"song.txt"}, options);
+    EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n");
     EXPECT_EQ(result.standard_output, "");
-    EXPECT_FALSE(exists("song.txt.mml"));
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
 }
 
 TEST_F(ConverterProgram, FifoListingConvertsLikeAFile)

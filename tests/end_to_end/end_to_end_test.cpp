@@ -21,6 +21,7 @@ TEST_F(ConverterProgram, ReplacesAnExistingConvertedFile)
 {
     write_file("song.txt.mml", std::string(5000, 'o'));
     EXPECT_EQ(convert("Channel: 3\nABC\n"), converted_header + "C abc\r\n");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
 }
 
 struct listing_case {

@@ -1,6 +1,9 @@
 // What only Windows can show: the process command line exactly as written,
 // as Explorer, cmd and PowerShell write it; names that the host matches
-// regardless of case; and the console a run is started in.
+// regardless of case; the console a run is started in; and replacing a file
+// another program holds open.
+#include <windows.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -192,12 +195,7 @@ TEST_F(ConverterProgram, CapitalsFindTheListingAndNameTheOutputLowered)
     const program_run result = run({"Song.TXT"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standard_error, "");
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Song.TXT", "song.txt.mml"}));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"Song.TXT", "song.txt.mml"}));
     EXPECT_EQ(read_file("song.txt.mml"), converted);
 }
 
@@ -211,12 +209,34 @@ TEST_F(ConverterProgram, HardLinkToTheListingIsRefused)
     EXPECT_EQ(read_file("song.txt"), listing);
 }
 
+TEST_F(ConverterProgram, FailedReplacementLeavesTheEarlierFileWhole)
+{
+    const std::string earlier = "an earlier converted file";
+    write_file("song.txt", listing);
+    write_file("song.txt.mml", earlier);
+
+    // Held open by a program that lets it be written but not deleted, it
+    // cannot be replaced: the new file is written and then fails to move.
+    const HANDLE held = CreateFileW(path("song.txt.mml").c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const program_run result = run({"song.txt"});
+    CloseHandle(held);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n");
+    EXPECT_EQ(read_file("song.txt.mml"), earlier);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
+}
+
 TEST(PosixOnly, CasesSkippedOnWindows)
 {
     GTEST_SKIP() << "POSIX only, not run here: symbolic links, FIFOs, /dev/full and "
                     "/proc/self/mem as files; a file size limit; the out-of-memory run, "
                     "which redirects descriptor 2; names that differ only in case, or "
-                    "hold double quotes or trailing blanks, which Windows file names cannot";
+                    "hold double quotes or trailing blanks, which Windows file names cannot; "
+                    "faults injected by strace; permission bits; overlapping runs; a "
+                    "255-byte name, which a test directory would take past MAX_PATH";
 }
 
 } // namespace

@@ -1,11 +1,18 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct program_run {
+    // The exit status; -1 when a signal ended the program.
     int status = -1;
+    // The signal that ended the program, 0 when it exited.
+    int signal = 0;
+    // True when it was still running at the timeout and was killed.
+    bool timed_out = false;
     std::string standard_output;
     std::string standard_error;
 };
@@ -16,11 +23,24 @@ program_run run_converter_program(const std::filesystem::path& directory,
                                   const std::vector<std::string>& arguments);
 
 #ifndef _WIN32
-// The same with every file the program writes limited to `file_size_limit`
-// bytes, so that its writes fail as on a full disk.
-program_run run_converter_program_with_file_size_limit(const std::filesystem::path& directory,
-                                                       const std::vector<std::string>& arguments,
-                                                       std::size_t file_size_limit);
+struct run_options {
+    // A command and its arguments that start the converter, such as a tracer;
+    // found on the search path.
+    std::vector<std::string> command_prefix;
+    // Every file the program writes is limited to this many bytes, with the
+    // signal for exceeding it at its default disposition.
+    std::optional<std::size_t> file_size_limit;
+    std::optional<unsigned> umask;
+    // Killed when still running after this long.
+    std::optional<std::chrono::milliseconds> timeout;
+    // A pipe the program waits on before it starts, until it can read one
+    // byte there, so that runs from several threads can start together.
+    std::optional<int> start_gate;
+};
+
+program_run run_converter_program(const std::filesystem::path& directory,
+                                  const std::vector<std::string>& arguments,
+                                  const run_options& options);
 #endif
 
 #ifdef _WIN32

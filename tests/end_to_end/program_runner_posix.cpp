@@ -2,32 +2,67 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "file_bytes.h"
 
 namespace {
 
-program_run run(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                std::optional<std::size_t> file_size_limit)
+// Runs may overlap, from several threads: each captures into files of its own.
+std::filesystem::path capture_path()
 {
-    const std::filesystem::path capture = std::filesystem::temp_directory_path() /
-                                          ("chan2mml_capture_" + std::to_string(::getpid()));
+    static std::atomic<unsigned> count{0};
+    return std::filesystem::temp_directory_path() /
+           ("chan2mml_capture_" + std::to_string(::getpid()) + "_" + std::to_string(count++));
+}
+
+int wait_for(pid_t child, std::optional<std::chrono::milliseconds> timeout, bool& timed_out)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + timeout.value_or(std::chrono::milliseconds{0});
+    int wait_status = 0;
+    for (;;) {
+        const pid_t waited = ::waitpid(child, &wait_status, timeout && !timed_out ? WNOHANG : 0);
+        if (waited == child) {
+            return wait_status;
+        }
+        if (waited < 0) {
+            if (errno != EINTR) {
+                throw std::runtime_error("waitpid failed");
+            }
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            timed_out = true;
+            ::kill(child, SIGKILL);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds{5});
+        }
+    }
+}
+
+} // namespace
+
+program_run run_converter_program(const std::filesystem::path& directory,
+                                  const std::vector<std::string>& arguments,
+                                  const run_options& options)
+{
+    const std::filesystem::path capture = capture_path();
     const std::string output_path = capture.string() + ".out";
     const std::string error_path = capture.string() + ".err";
 
+    std::vector<std::string> words = options.command_prefix;
+    words.push_back(CHAN2MML_PROGRAM);
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    std::string program = CHAN2MML_PROGRAM;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) {
-        argv.push_back(argument.data());
+    for (std::string& word : words) {
+        argv.push_back(word.data());
     }
     argv.push_back(nullptr);
 
@@ -43,39 +78,34 @@ program_run run(const std::filesystem::path& directory, const std::vector<std::s
             ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(error, 2) < 0) {
             ::_exit(127);
         }
-        if (file_size_limit) {
-            // Writes past the limit then fail with EFBIG instead of a signal.
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{*file_size_limit, *file_size_limit};
+        if (options.file_size_limit) {
+            // The program must itself keep the signal from ending it.
+            std::signal(SIGXFSZ, SIG_DFL);
+            const rlimit limit{*options.file_size_limit, *options.file_size_limit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        ::execv(argv[0], argv.data());
+        if (options.umask) {
+            ::umask(*options.umask);
+        }
+        if (options.start_gate) {
+            char byte;
+            while (::read(*options.start_gate, &byte, 1) < 0 && errno == EINTR) {
+            }
+        }
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
-    int wait_status = 0;
-    while (::waitpid(child, &wait_status, 0) < 0) {
-        if (errno != EINTR) {
-            throw std::runtime_error("waitpid failed");
-        }
-    }
     program_run run;
+    const int wait_status = wait_for(child, options.timeout, run.timed_out);
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    run.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
     run.standard_output = take_file_bytes(output_path);
     run.standard_error = take_file_bytes(error_path);
     return run;
 }
 
-} // namespace
-
 program_run run_converter_program(const std::filesystem::path& directory,
                                   const std::vector<std::string>& arguments)
 {
-    return run(directory, arguments, std::nullopt);
-}
-
-program_run run_converter_program_with_file_size_limit(const std::filesystem::path& directory,
-                                                       const std::vector<std::string>& arguments,
-                                                       std::size_t file_size_limit)
-{
-    return run(directory, arguments, file_size_limit);
+    return run_converter_program(directory, arguments, run_options{});
 }

@@ -1,0 +1,207 @@
+// How the converted file takes the place of what stands at its name on a
+// POSIX host: links, special files, permission bits, the longest name, and
+// runs that overlap.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "end_to_end/converter_fixture.h"
+
+namespace {
+
+const std::string listing = "Channel: 1\nc#\n";
+const std::string converted = converted_header + "A c+\r\n";
+const std::string earlier = "an earlier converted file";
+
+TEST_F(ConverterProgram, SymbolicLinkAtTheNameStaysAndItsFileIsReplaced)
+{
+    // A chain of two relative links into other directories, and a dangling
+    // link, which creates the file that it names.
+    std::filesystem::create_directories(path("kept/deeper"));
+    write_file("kept/deeper/target.mml", earlier);
+    std::filesystem::create_symlink("deeper/target.mml", path("kept/hop"));
+    std::filesystem::create_symlink("kept/hop", path("song.txt.mml"));
+    std::filesystem::create_symlink("kept/new.mml", path("dangling.txt.mml"));
+
+    for (const std::string name : {"song.txt", "dangling.txt"}) {
+        write_file(name, listing);
+        const program_run result = run({name});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.standard_error, "");
+        EXPECT_TRUE(std::filesystem::is_symlink(path(name + ".mml")));
+        EXPECT_EQ(read_file(name + ".mml"), converted);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(path("kept/hop")));
+    EXPECT_EQ(entries("kept"), (std::vector<std::string>{"deeper", "hop", "new.mml"}));
+    EXPECT_EQ(entries("kept/deeper"), std::vector<std::string>{"target.mml"});
+}
+
+TEST_F(ConverterProgram, HardLinkAtTheNameIsReplacedAndTheOtherNameKeepsTheOldFile)
+{
+    write_file("other.mml", earlier);
+    std::filesystem::create_hard_link(path("other.mml"), path("song.txt.mml"));
+    EXPECT_EQ(convert(listing), converted);
+    EXPECT_EQ(read_file("other.mml"), earlier);
+}
+
+TEST_F(ConverterProgram, SpecialFilesAreWrittenDirectly)
+{
+    write_file("song.txt", listing);
+    std::filesystem::create_symlink("/dev/null", path("song.txt.mml"));
+    EXPECT_EQ(run({"song.txt"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(path("song.txt.mml")));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    // A FIFO that the test holds open at both ends has a reader.
+    write_file("fifo.txt", listing);
+    ASSERT_EQ(::mkfifo(path("fifo.txt.mml").c_str(), 0600), 0);
+    const int fifo = ::open(path("fifo.txt.mml").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fifo, 0);
+    EXPECT_EQ(run({"fifo.txt"}).status, 0);
+    std::string received(converted.size() + 1, '\0');
+    const ssize_t count = ::read(fifo, received.data(), received.size());
+    ::close(fifo);
+    received.resize(static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+    EXPECT_EQ(received, converted);
+    EXPECT_EQ(std::filesystem::status(path("fifo.txt.mml")).type(),
+              std::filesystem::file_type::fifo);
+}
+
+TEST_F(ConverterProgram, FifoWithoutReaderIsRefusedAtOnce)
+{
+    write_file("song.txt", listing);
+    ASSERT_EQ(::mkfifo(path("song.txt.mml").c_str(), 0600), 0);
+    run_options options;
+    options.timeout = std::chrono::seconds{20};
+    const program_run result = run_converter_program(directory_, {"song.txt"}, options);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't open file song.txt.mml\r\n");
+    EXPECT_EQ(std::filesystem::status(path("song.txt.mml")).type(),
+              std::filesystem::file_type::fifo);
+}
+
+using std::filesystem::perms;
+
+struct permission_case {
+    std::string name;
+    // Those of an earlier converted file; none when there is none.
+    std::optional<perms> earlier;
+    unsigned umask;
+    perms expected;
+};
+
+void PrintTo(const permission_case& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class ConvertedFilePermissions : public ConverterProgram,
+                                 public testing::WithParamInterface<permission_case> {};
+
+TEST_P(ConvertedFilePermissions, AreTheEarlierFilesOrTheUsualOnes)
+{
+    write_file("song.txt", listing);
+    if (GetParam().earlier) {
+        write_file("song.txt.mml", earlier);
+        std::filesystem::permissions(path("song.txt.mml"), *GetParam().earlier);
+    }
+    run_options options;
+    options.umask = GetParam().umask;
+    const program_run result = run_converter_program(directory_, {"song.txt"}, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
+    EXPECT_EQ(std::filesystem::status(path("song.txt.mml")).permissions(), GetParam().expected);
+}
+
+constexpr perms read_write = perms::owner_read | perms::owner_write;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertedFilePermissions,
+    testing::Values(
+        permission_case{"NewWithUmask022", std::nullopt, 022,
+                        read_write | perms::group_read | perms::others_read},
+        permission_case{"NewWithUmask077", std::nullopt, 077, read_write},
+        permission_case{"EarlierGroupWritable", read_write | perms::group_read | perms::group_write,
+                        077, read_write | perms::group_read | perms::group_write},
+        permission_case{"EarlierSetUserIdDropped",
+                        perms::set_uid | perms::owner_all | perms::others_read, 0,
+                        perms::owner_all | perms::others_read}),
+    [](const testing::TestParamInfo<permission_case>& info) { return info.param.name; });
+
+TEST_F(ConverterProgram, LongestConvertedNameWorks)
+{
+    // 255 bytes with ".mml", the longest name a directory entry may have:
+    // the new file's name beside it must be no longer.
+    const std::string name = std::string(247, 'n') + ".txt";
+    EXPECT_EQ(convert(listing, name), converted);
+    write_file(name + ".mml", earlier);
+    EXPECT_EQ(convert(listing, name), converted);
+    EXPECT_EQ(entries(), (std::vector<std::string>{name, name + ".mml"}));
+}
+
+TEST_F(ConverterProgram, OverlappingRunsLeaveOneRunsWholeFile)
+{
+    // Twenty listings whose converted names all lead to one file, each
+    // giving a converted file of a length of its own, up to about 1 MiB.
+    constexpr int runs = 20;
+    std::vector<std::string> outputs;
+    for (int index = 0; index < runs; ++index) {
+        const std::string name = "song" + std::to_string(index) + ".txt";
+        const std::string note(static_cast<std::size_t>(index + 1) * 3000,
+                               static_cast<char>('a' + index));
+        std::string lines;
+        std::string output = converted_header;
+        for (int channel = 1; channel <= 16; ++channel) {
+            lines += "Channel: " + std::to_string(channel) + "\n" + note + "\n";
+            output += std::string(1, static_cast<char>('A' + channel - 1)) + " " + note + "\r\n";
+        }
+        write_file(name, lines);
+        std::filesystem::create_symlink("shared.mml", path(name + ".mml"));
+        outputs.push_back(output);
+    }
+    // Rounds, since runs meet only now and then in the moments that matter.
+    constexpr int rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        write_file("shared.mml", earlier);
+        int gate[2];
+        ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+        run_options options;
+        options.start_gate = gate[0];
+        std::vector<program_run> results(runs);
+        std::vector<std::thread> threads;
+        for (int index = 0; index < runs; ++index) {
+            threads.emplace_back([&, index] {
+                results[static_cast<std::size_t>(index)] = run_converter_program(
+                    directory_, {"song" + std::to_string(index) + ".txt"}, options);
+            });
+        }
+        // Time for every run to reach the gate; one that comes later only
+        // overlaps less.
+        std::this_thread::sleep_for(std::chrono::milliseconds{100});
+        const std::string start(runs, 's');
+        ASSERT_EQ(::write(gate[1], start.data(), start.size()), runs);
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        for (const program_run& result : results) {
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.standard_error, "");
+        }
+        const std::string shared = read_file("shared.mml");
+        ASSERT_NE(std::find(outputs.begin(), outputs.end(), shared), outputs.end())
+            << "round " << round << ": shared.mml holds " << shared.size()
+            << " bytes, no run's whole converted file";
+        ASSERT_EQ(entries().size(), std::size_t{2 * runs + 1}) << "a new file was left behind";
+    }
+}
+
+} // namespace
