@@ -30,19 +30,15 @@ function size_text(bytes) {
     return `${value.toFixed(1)} ${units[unit]}`;
 }
 
-// What the view shows for a byte that is no printable ASCII: control
-// pictures, an arrow for a tab, and the value of each byte from 0x80.
+// What the view shows for a byte that is no printable ASCII: an arrow for a
+// tab, and otherwise the byte's value, CR by name; marks whose glyphs every
+// font has.
 function mark_for(byte) {
     if (byte === 0x09) {
         return '\u2192';
     }
-    if (byte < 0x20) {
-        return String.fromCharCode(0x2400 + byte);
-    }
-    if (byte === 0x7f) {
-        return '\u2421';
-    }
-    return `\u27e8${byte.toString(16).toUpperCase().padStart(2, '0')}\u27e9`;
+    const name = byte === 0x0d ? 'CR' : byte.toString(16).toUpperCase().padStart(2, '0');
+    return `\u27e8${name}\u27e9`;
 }
 
 // The converted file as nodes: CR LF ends a line, the track letters stand
