@@ -81,7 +81,8 @@ async function open_page(context_options = {}) {
     const context = await browser.newContext({ acceptDownloads: true, ...context_options });
     const page = await context.newPage();
     const errors = [];
-    page.on('pageerror', (error) => errors.push(error));
+    page.on('pageerror', (error) => errors.push(error.message));
+    page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
     await page.goto(`${origin}/`);
     return { context, page, errors };
 }
@@ -227,13 +228,17 @@ test('files dropped together each give a download named by the program\'s rule',
         { name: 'Song.TXT', bytes: fs.readFileSync(path.join(repository, 'examples', 'song.txt')) },
         { name: 'Ärger ABC.txt', bytes: latin1('Channel: 2\r\nL4 \xe9\tC#&C#\rD\r\nChannel: 1\r\nr1\r\n') },
         { name: 'Notes.Txt', bytes: latin1('Remember to write the bass line\r\n') },
+        // More files than run at once: these wait for a worker.
+        ...['Intro.TXT', 'VERSE.txt', 'Outro.mml'].map((name, index) =>
+            ({ name, bytes: latin1(`Channel: ${index + 1}\r\nCDE#\r\n`) })),
     ];
     await drop_files(page, files);
     assert.equal(await page.locator('#results > .result').count(), files.length);
     for (const [index, { name, bytes }] of files.entries()) {
         await assert_same_as_native(page, result(page, index), write_listing(name, bytes));
     }
-    await page.screenshot({ path: screenshot_path, fullPage: true });
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.screenshot({ path: screenshot_path });
     assert.deepEqual(errors, []);
     await context.close();
 });
@@ -285,6 +290,19 @@ test('a 256 MiB listing converts with progress shown while the page answers clic
     await assert_same_as_native(page, large, listing);
     t.diagnostic(`256 MiB listing: page ${page_ms} ms, native program ${native_ms.toFixed(1)} ms (median of 5)`);
     assert.deepEqual(errors, []);
+    await context.close();
+});
+
+test('a line longer than many slices keeps every byte in its place', async () => {
+    // Pieces of a line without LF start every 65,535 bytes, so a marker
+    // behind 19 MiB of them is found only when no byte was lost or doubled.
+    const { context, page } = await open_page();
+    const listing = write_listing('one_line.txt',
+        latin1(`${'x'.repeat(piece * 300)}Channel: 1\r\nfound\r\n`));
+    await page.setInputFiles('#file-input', listing);
+    const item = result(page, 0);
+    await assert_same_as_native(page, item, listing);
+    assert.equal(await item.locator('.view').textContent(), 'Converted MML\n180\nA found\n');
     await context.close();
 });
 
