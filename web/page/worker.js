@@ -1,50 +1,50 @@
 'use strict';
-// Converts one listing, then is ended by the page. The file is read
-// synchronously in slices handed to the converter as it asks for bytes, so
-// memory stays small whatever its size, and reading stops soon after all
-// sixteen channels are found.
+// Converts one listing, then is ended by the page. The file is read as a
+// stream into one reused buffer, piece by piece as the converter asks for
+// bytes, so memory stays small whatever its size, and reading stops once
+// all sixteen channels are found.
 
 importScripts('converter.js');
 
 const converter_ready = create_converter();
-// Each slice read from the file is twice the one before, from what the
-// converter first asks for up to this: few reads for a large listing, and
-// little read ahead for a small one.
-const largest_slice = 16 << 20;
 // How often, at most, the page hears how far reading has come.
 const progress_interval_ms = 50;
 
 self.onmessage = async ({ data: { file } }) => {
     const converter = await converter_ready;
-    const reader = new FileReaderSync();
-    let slice = new Uint8Array(0);
-    let slice_offset = 0;
-    let slice_size = 0;
+    // Each read hands the buffer over and gives it back filled, so no copy
+    // of the file's bytes is left to the garbage collector.
+    const stream = file.stream().getReader({ mode: 'byob' });
+    let buffer = new ArrayBuffer(0);
     let read = 0;
     let last_progress = performance.now();
-    converter.readListingBytes = (size) => {
-        if (slice_offset === slice.length) {
-            slice_size = Math.min(Math.max(size, slice_size * 2), largest_slice);
-            try {
-                slice = new Uint8Array(reader.readAsArrayBuffer(file.slice(read, read + slice_size)));
-            } catch {
-                return null;
-            }
-            slice_offset = 0;
-            read += slice.length;
-            const now = performance.now();
-            if (now - last_progress >= progress_interval_ms) {
-                last_progress = now;
-                self.postMessage({ type: 'progress', read });
-            }
+    converter.readListingBytes = async (size) => {
+        if (buffer.byteLength < size) {
+            buffer = new ArrayBuffer(size);
         }
-        const bytes = slice.subarray(slice_offset, slice_offset + size);
-        slice_offset += bytes.length;
-        return bytes;
+        let piece;
+        try {
+            piece = await stream.read(new Uint8Array(buffer, 0, size));
+        } catch {
+            return null;
+        }
+        if (piece.done) {
+            return new Uint8Array(0);
+        }
+        buffer = piece.value.buffer;
+        read += piece.value.length;
+        const now = performance.now();
+        if (now - last_progress >= progress_interval_ms) {
+            last_progress = now;
+            self.postMessage({ type: 'progress', read });
+        }
+        return piece.value;
     };
 
     const name = (function_name) => converter.ccall(function_name, 'string', ['string'], [file.name]);
-    if (!converter._convert_file()) {
+    const converted = await converter.ccall('convert_file', 'boolean', [], [], { async: true });
+    stream.cancel().catch(() => {});
+    if (!converted) {
         self.postMessage({ type: 'failed', message: `Can't read file ${name('listing_name')}` });
         return;
     }

@@ -151,6 +151,29 @@ function median_native_ms(listing, runs) {
     return times[Math.floor(times.length / 2)];
 }
 
+// The resident memory of the renderer processes among this process's
+// descendants (the browser it launched), in KiB: the page and its workers
+// run there.
+function renderer_kib() {
+    const processes = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss=,args=']).toString().trim()
+        .split('\n').map((line) => {
+            const [pid, ppid, rss, ...args] = line.trim().split(/\s+/);
+            return { pid: Number(pid), ppid: Number(ppid), rss: Number(rss), args: args.join(' ') };
+        });
+    const ours = new Set([process.pid]);
+    for (let grown = true; grown;) {
+        grown = false;
+        for (const { pid, ppid } of processes) {
+            if (ours.has(ppid) && !ours.has(pid)) {
+                ours.add(pid);
+                grown = true;
+            }
+        }
+    }
+    return processes.filter(({ pid, args }) => ours.has(pid) && args.includes('--type=renderer'))
+        .reduce((sum, { rss }) => sum + rss, 0);
+}
+
 before(async () => {
     assert.ok(fs.existsSync(path.join(page_directory, 'converter.wasm')),
         `no page built in ${page_directory}: run web/build`);
@@ -293,7 +316,30 @@ test('a 256 MiB listing converts with progress shown while the page answers clic
     await context.close();
 });
 
-test('a line longer than many slices keeps every byte in its place', async () => {
+test('a 1 GiB listing converts in bounded memory', async () => {
+    const { context, page } = await open_page();
+    const listing = generated_listing('huge.txt', 1024, 'scattered');
+    const before_kib = renderer_kib();
+    let peak_kib = before_kib;
+    const sampler = setInterval(() => {
+        peak_kib = Math.max(peak_kib, renderer_kib());
+    }, 50);
+    await page.setInputFiles('#file-input', listing);
+    const item = result(page, 0);
+    try {
+        assert.equal(await finished(item, 300_000), 'converted');
+    } finally {
+        clearInterval(sampler);
+    }
+    // A copy of the file's bytes kept anywhere would show as hundreds of MiB.
+    assert.ok(peak_kib - before_kib < 256 * 1024,
+        `renderer memory rose from ${before_kib} KiB to ${peak_kib} KiB`);
+    await assert_same_as_native(page, item, listing);
+    fs.rmSync(listing);
+    await context.close();
+});
+
+test('a line longer than many reads keeps every byte in its place', async () => {
     // Pieces of a line without LF start every 65,535 bytes, so a marker
     // behind 19 MiB of them is found only when no byte was lost or doubled.
     const { context, page } = await open_page();

@@ -1,6 +1,9 @@
 // The WebAssembly side of the page. The worker sets Module.readListingBytes
 // to a function that reads the next bytes of its file; the conversion pulls
-// them through it exactly as the program reads a listing from disk.
+// them through it exactly as the program reads a listing from disk. The file
+// can only be read asynchronously without a copy of each piece left behind
+// for the garbage collector, so the conversion waits for each read
+// (emscripten's Asyncify) while to its own code the read stays a plain call.
 #include <emscripten.h>
 
 #include <cstddef>
@@ -14,8 +17,8 @@ namespace {
 
 // At most `size` further bytes of the file into `buffer`: how many, 0 at its
 // end, -1 when the file could not be read.
-EM_JS(std::ptrdiff_t, read_listing_bytes, (char* buffer, std::size_t size), {
-    const bytes = Module["readListingBytes"](size);
+EM_ASYNC_JS(std::ptrdiff_t, read_listing_bytes, (char* buffer, std::size_t size), {
+    const bytes = await Module["readListingBytes"](size);
     if (bytes === null) {
         return -1;
     }
