@@ -1,5 +1,7 @@
 #include "convert/marker_search.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -64,13 +66,16 @@ INSTANTIATE_TEST_SUITE_P(
         piece_case{"CutAfterMiss", "Chx", channel_set::all(), false}),
     [](const testing::TestParamInfo<piece_case>& info) { return info.param.name; });
 
-// The first line start at which a wanted marker may stand, by the plain
-// definition: every LF in turn.
+// The first line start at which a wanted marker may stand, or the first
+// Ctrl-Z, by the plain definition: byte by byte.
 std::size_t first_possible(std::string_view bytes, channel_set wanted)
 {
-    for (std::size_t line_start = 1; line_start <= bytes.size(); ++line_start) {
-        if (bytes[line_start - 1] == '\n' && may_be_wanted_marker(bytes.substr(line_start), wanted)) {
-            return line_start;
+    for (std::size_t position = 0; position <= bytes.size(); ++position) {
+        if (position > 0 && bytes[position - 1] == '\n' && may_be_wanted_marker(bytes.substr(position), wanted)) {
+            return position;
+        }
+        if (position < bytes.size() && bytes[position] == '\x1A') {
+            return position;
         }
     }
     return std::string_view::npos;
@@ -80,16 +85,24 @@ class FindPossibleMarker : public testing::TestWithParam<search_path> {};
 
 TEST_P(FindPossibleMarker, FindsTheFirstLineThatMayBeAWantedMarker)
 {
-    // Lines that pass the first test and fail the close look, then a marker,
-    // at every position against the 64-byte stretches and the end of the
-    // bytes, which may cut the marker short.
-    const std::string misses = "Chorus: 1\nChannel: 2\nChannel: 17\r\nCh\nChannel:1\n";
+    // Lines that pass the first tests and fail later ones, then a marker or
+    // a Ctrl-Z, at every position against the 64-byte stretches and the end
+    // of the bytes, which may cut the marker short.
+    const std::string misses =
+        "Chorus: 1\nChannel: 2\nChannel: 17\r\nCh\nChannel:1\nChannel: 16\rA\nChannel: 3\r\r\n";
     const channel_set wanted = all_but({2});
-    for (const std::string& marker : {"Channel: 5\r\nx"s, "Channel: 16\n"s, "Channel: 1\0"s}) {
-        for (std::size_t lead = 0; lead < 140; ++lead) {
-            const std::string bytes = std::string(lead, 'C') + "\n" + misses + "\n" + marker;
+    for (const std::string& marker :
+         {"Channel: 5\r\nx"s, "Channel: 16\n"s, "Channel: 12\r\n"s, "Channel: 1\0"s, "Channel: 4\x1A"s, "ab\x1A"s}) {
+        for (std::size_t lead = 0; lead < 130; ++lead) {
+            // Text behind the marker brings it within the stretches that
+            // are tested side by side.
+            const std::string bytes = std::string(lead, 'C') + "\n" + misses + "\n" + marker + std::string(90, 'x');
             for (std::size_t cut = lead; cut <= bytes.size(); ++cut) {
-                const std::string_view held(bytes.data(), cut);
+                // A block of its own, so that the address sanitizer sees a
+                // read past its end.
+                const auto block = std::make_unique<char[]>(cut);
+                std::copy_n(bytes.begin(), cut, block.get());
+                const std::string_view held(block.get(), cut);
                 ASSERT_EQ(find_possible_marker(held, wanted, GetParam()), first_possible(held, wanted))
                     << "lead " << lead << ", cut " << cut;
             }
