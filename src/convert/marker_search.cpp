@@ -29,26 +29,34 @@ bool may_end_text(std::string_view rest)
     return rest[0] == '\r' && (rest.size() == 1 || rest[1] == '\n');
 }
 
-bool ends_text(unsigned char byte, unsigned char next)
+// The tests below give 1 or 0 and are joined with & and |, not && and ||,
+// so that they take no branch: near misses come in any mix, and a branch on
+// each test would mostly guess wrong.
+unsigned one_if(bool holds)
 {
-    return (byte == '\n') | (byte == '\0') | (byte == 0x1A) | ((byte == '\r') & (next == '\n'));
+    return static_cast<unsigned>(holds);
 }
 
-// may_be_wanted_marker for a text of at least settling_length bytes, in one
-// go: near misses come in any mix, and a branch on each test would mostly
-// guess wrong.
+unsigned ends_text(unsigned char byte, unsigned char next)
+{
+    return one_if(byte == '\n') | one_if(byte == '\0') | one_if(byte == 0x1A) |
+           (one_if(byte == '\r') & one_if(next == '\n'));
+}
+
+// may_be_wanted_marker for a text of at least settling_length bytes.
 bool is_wanted_marker_start(const char* text, channel_set wanted)
 {
     const auto byte = [text](int index) { return static_cast<unsigned char>(text[index]); };
-    const bool prefix = (std::memcmp(text, marker_prefix.data(), marker_prefix.size() - 1) == 0) &
-                        (byte(8) == ' ');
+    const unsigned prefix = one_if(std::memcmp(text, marker_prefix.data(), marker_prefix.size() - 1) == 0) &
+                            one_if(byte(8) == ' ');
     const unsigned first = byte(9) - '0';
     const unsigned second = byte(10) - '0';
-    const bool one_digit = (first - 1 < 9) & wanted.contains(static_cast<int>(first & 31)) &
-                           ends_text(byte(10), byte(11));
-    const bool two_digits = (first == 1) & (second < 7) & wanted.contains(static_cast<int>((10 + second) & 31)) &
-                            ends_text(byte(11), byte(12));
-    return prefix & (one_digit | two_digits);
+    const unsigned one_digit = one_if(first - 1 < 9) & one_if(wanted.contains(static_cast<int>(first & 31))) &
+                               ends_text(byte(10), byte(11));
+    const unsigned two_digits = one_if(first == 1) & one_if(second < 7) &
+                                one_if(wanted.contains(static_cast<int>((10 + second) & 31))) &
+                                ends_text(byte(11), byte(12));
+    return (prefix & (one_digit | two_digits)) != 0;
 }
 
 bool is_digit(char byte, char low, char high)
@@ -59,6 +67,9 @@ bool is_digit(char byte, char low, char high)
 // The search from one LF to the next; the reference for the others.
 std::size_t find_portable(std::string_view bytes, channel_set wanted)
 {
+    if (bytes.empty()) {
+        return std::string_view::npos;
+    }
     const char* const data = bytes.data();
     const void* const end_mark = std::memchr(data, end_of_data, bytes.size());
     const std::size_t searched =

@@ -1,8 +1,7 @@
 #include "convert/marker_search.h"
 
-#include <algorithm>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -100,9 +99,8 @@ TEST_P(FindPossibleMarker, FindsTheFirstLineThatMayBeAWantedMarker)
             for (std::size_t cut = lead; cut <= bytes.size(); ++cut) {
                 // A block of its own, so that the address sanitizer sees a
                 // read past its end.
-                const auto block = std::make_unique<char[]>(cut);
-                std::copy_n(bytes.begin(), cut, block.get());
-                const std::string_view held(block.get(), cut);
+                const std::vector<char> block(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+                const std::string_view held(block.data(), cut);
                 ASSERT_EQ(find_possible_marker(held, wanted, GetParam()), first_possible(held, wanted))
                     << "lead " << lead << ", cut " << cut;
             }
