@@ -113,7 +113,7 @@ constexpr std::size_t number_distance = marker_prefix.size() + 1;
 // row takes none (it becomes an operand of the comparison).
 class repeated_bytes {
 public:
-    static constexpr std::string_view bytes = std::string_view("\n\r\x1A\0 :01Caehln\x06\x08", 16);
+    static constexpr std::string_view bytes = std::string_view("\n\r\x1A\0 :01Caehln\x06\x08\x10", 17);
 
     repeated_bytes()
     {
@@ -179,7 +179,8 @@ private:
     __m128i text_end(__m128i bytes, __m128i next) const
     {
         const __m128i cr = equal<'\r'>(bytes);
-        return either(_mm_andnot_si128(cr, within<0, end_of_data>(bytes)), both(cr, equal<'\n'>(next)));
+        const __m128i at_most_end_mark = _mm_cmpeq_epi8(_mm_min_epu8(bytes, every<end_of_data>()), bytes);
+        return either(_mm_andnot_si128(cr, at_most_end_mark), both(cr, equal<'\n'>(next)));
     }
 
     __m128i line_feeds_before_c(const char* part) const
@@ -213,7 +214,6 @@ class avx2_lanes {
 public:
     CHAN2MML_AVX2 explicit avx2_lanes(channel_set wanted)
     {
-        // Indexed by a digit's value.
         for (int digit = 0; digit < 10; ++digit) {
             one_digit_wanted_[digit] = one_digit_wanted_[16 + digit] = wanted.contains(digit) ? '\xFF' : 0;
             two_digits_wanted_[digit] = two_digits_wanted_[16 + digit] = wanted.contains(10 + digit) ? '\xFF' : 0;
@@ -257,14 +257,17 @@ private:
     CHAN2MML_AVX2 __m256i text_end(__m256i bytes, __m256i next) const
     {
         const __m256i cr = equal<'\r'>(bytes);
-        return either(_mm256_andnot_si256(cr, within<0, end_of_data>(bytes)), both(cr, equal<'\n'>(next)));
+        const __m256i at_most_end_mark = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, every<end_of_data>()), bytes);
+        return either(_mm256_andnot_si256(cr, at_most_end_mark), both(cr, equal<'\n'>(next)));
     }
-    // Whether the channel that a digit names, looked up in `table`, is
-    // wanted; the digit is known to be one.
-    CHAN2MML_AVX2 __m256i wanted(const char* table, __m256i digit) const
+    // Whether a byte is a digit that names a wanted channel in `table`,
+    // which is indexed by the digit's value and 0 from 10 on. Below '0', or
+    // from '0' + 128 on, the index is negative and the lookup gives 0.
+    CHAN2MML_AVX2 __m256i wanted_digit(const char* table, __m256i bytes) const
     {
-        return _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(table)),
-                                   _mm256_sub_epi8(digit, every<'0'>()));
+        const __m256i index = _mm256_sub_epi8(bytes, every<'0'>());
+        return both(_mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(table)), index),
+                    _mm256_cmpgt_epi8(every<16>(), index));
     }
 
     CHAN2MML_AVX2 __m256i line_feeds_before_c(const char* part) const
@@ -285,11 +288,9 @@ private:
         lines = both(lines, both(equal<'l'>(at(part + 7)), equal<' '>(at(part + 9))));
         const char* const number = part + number_distance;
         const __m256i one_digit =
-            both(both(within<'1', '9'>(at(number)), wanted(one_digit_wanted_, at(number))),
-                 text_end(at(number + 1), at(number + 2)));
-        const __m256i two_digits =
-            both(both(equal<'1'>(at(number)), within<'0', '6'>(at(number + 1))),
-                 both(wanted(two_digits_wanted_, at(number + 1)), text_end(at(number + 2), at(number + 3))));
+            both(wanted_digit(one_digit_wanted_, at(number)), text_end(at(number + 1), at(number + 2)));
+        const __m256i two_digits = both(both(equal<'1'>(at(number)), wanted_digit(two_digits_wanted_, at(number + 1))),
+                                        text_end(at(number + 2), at(number + 3)));
         return static_cast<std::uint32_t>(
             _mm256_movemask_epi8(either(end_marks, both(lines, either(one_digit, two_digits)))));
     }
