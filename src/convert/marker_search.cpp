@@ -99,7 +99,7 @@ std::size_t find_portable(std::string_view bytes, channel_set wanted)
 // instruction sets.
 constexpr std::size_t stretch_size = 64;
 
-// The steps read this many bytes past a stretch.
+// The steps read at most this many bytes past a stretch.
 constexpr std::size_t reach = settling_length + 1;
 
 // Where the bytes of "Channel: " stand, counted from the LF before them.
@@ -248,12 +248,6 @@ private:
     }
     CHAN2MML_AVX2 static __m256i both(__m256i one, __m256i other) { return _mm256_and_si256(one, other); }
     CHAN2MML_AVX2 static __m256i either(__m256i one, __m256i other) { return _mm256_or_si256(one, other); }
-    template <char low, char high>
-    CHAN2MML_AVX2 __m256i within(__m256i bytes) const
-    {
-        const __m256i shifted = _mm256_sub_epi8(bytes, every<low>());
-        return _mm256_cmpeq_epi8(_mm256_max_epu8(shifted, every<char{high - low}>()), every<char{high - low}>());
-    }
     CHAN2MML_AVX2 __m256i text_end(__m256i bytes, __m256i next) const
     {
         const __m256i cr = equal<'\r'>(bytes);
