@@ -1,47 +1,124 @@
-// Writes a benchmark channel listing: short CR LF lines of 10 to 40 bytes,
-// seeded so that every run gets the same bytes.
+// Writes a benchmark channel listing, seeded so that every run gets the same
+// bytes. A shape is a pool of filler lines drawn at random; the marker lines
+// of channels 1 to 15, each with its note, stand at even steps through the
+// file and channel 16 is absent, so a reader must go to the end. With
+// "front", all sixteen markers and their notes come first instead.
 //
-//   generate_listing OUTPUT MEBIBYTES scattered|front
+//   generate_listing OUTPUT MEBIBYTES SHAPE [front]
 //
-// "scattered": the marker lines of channels 1 to 15 spread through the file
-// and channel 16 absent, so a reader must go to the end. "front": all sixteen
-// markers and their notes first, then filler.
+// Shapes: notes random key_value lf_only long_lines word_colon near_misses
+// found_pairs stray_cr.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-constexpr std::string_view note_bytes = "cdefgab CDEFGAB#&+<>12345678o";
+using line_pool = std::function<std::string(std::mt19937&, int channels_found)>;
 
-std::string filler_line(std::mt19937& random)
+std::size_t pick(std::mt19937& random, std::size_t low, std::size_t high)
 {
-    std::uniform_int_distribution<std::size_t> length(8, 38);
-    std::uniform_int_distribution<std::size_t> pick(0, note_bytes.size() - 1);
-    std::string line;
-    for (std::size_t count = length(random); count > 0; --count) {
-        line += note_bytes[pick(random)];
-    }
-    return line + "\r\n";
+    return std::uniform_int_distribution<std::size_t>(low, high)(random);
 }
+
+std::string random_bytes(std::mt19937& random, std::string_view alphabet, std::size_t length)
+{
+    std::string text;
+    for (; length > 0; --length) {
+        text += alphabet[pick(random, 0, alphabet.size() - 1)];
+    }
+    return text;
+}
+
+std::string one_of(std::mt19937& random, const std::vector<std::string>& lines)
+{
+    return lines[pick(random, 0, lines.size() - 1)];
+}
+
+constexpr std::string_view note_bytes = "cdefgab CDEFGAB#&+<>12345678o";
+constexpr std::string_view printable =
+    " !\"#$%&'()*+,-./0123456789;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+
+std::string note_line(std::mt19937& random)
+{
+    return random_bytes(random, note_bytes, pick(random, 8, 38));
+}
+
+// Short random text, four lines in five with a ':' somewhere in it.
+std::string random_line(std::mt19937& random)
+{
+    std::string line = random_bytes(random, printable, pick(random, 8, 38));
+    if (pick(random, 0, 4) != 0) {
+        line[pick(random, 0, line.size() - 1)] = ':';
+    }
+    return line;
+}
+
+const std::map<std::string, line_pool, std::less<>> shapes = {
+    {"notes", [](std::mt19937& random, int) { return note_line(random) + "\r\n"; }},
+    {"random", [](std::mt19937& random, int) { return random_line(random) + "\r\n"; }},
+    {"key_value",
+     [](std::mt19937& random, int) {
+         return one_of(random, {"Volume: 64", "Instrument: Piano", "Tempo: 120", "Title: Song",
+                                "Key: C major", "Author: nobody", "Octave: 4", "Pan: 0"}) +
+                "\r\n";
+     }},
+    {"lf_only", [](std::mt19937& random, int) { return random_line(random) + "\n"; }},
+    {"long_lines",
+     [](std::mt19937& random, int) {
+         std::string line = random_bytes(random, printable, 3998);
+         for (std::size_t colon = pick(random, 0, 99); colon < line.size(); colon += pick(random, 20, 200)) {
+             line[colon] = ':';
+         }
+         return line + "\r\n";
+     }},
+    {"word_colon",
+     [](std::mt19937& random, int) {
+         return one_of(random, {"Chorus: 3", "Chapter: 2", "Channels: 2", "Chord: C", "Change: 1",
+                                "Choir: 4", "Chime: 5"}) +
+                "\r\n";
+     }},
+    {"near_misses",
+     [](std::mt19937& random, int) {
+         return one_of(random, {"Channel: 17", "Channel:1", "channel: 2", "Channel: 0", "Channel: 01",
+                                "Channel: 1 ", "Channel:  3", "Channel: 20"}) +
+                "\r\n";
+     }},
+    {"found_pairs",
+     [](std::mt19937& random, int channels_found) {
+         if (channels_found == 0) {
+             return note_line(random) + "\r\n";
+         }
+         return "Channel: " + std::to_string(pick(random, 1, channels_found)) + "\r\n" +
+                note_line(random) + "\r\n";
+     }},
+    {"stray_cr",
+     [](std::mt19937& random, int) {
+         return one_of(random, {"Channel: 16\rA", "Channel: 16\r\r", "Channel: 16\r c d e"}) + "\r\n";
+     }},
+};
 
 std::string marker_and_note(int channel, std::mt19937& random)
 {
-    return "Channel: " + std::to_string(channel) + "\r\n" + filler_line(random);
+    return "Channel: " + std::to_string(channel) + "\r\n" + note_line(random) + "\r\n";
 }
 
 } // namespace
 
 int main(int argument_count, char** arguments)
 {
-    if (argument_count != 4) {
-        std::fputs("usage: generate_listing OUTPUT MEBIBYTES scattered|front\n", stderr);
+    const auto shape = argument_count >= 4 ? shapes.find(arguments[3]) : shapes.end();
+    const bool front = argument_count == 5 && std::string_view(arguments[4]) == "front";
+    if (shape == shapes.end() || argument_count > 5 || (argument_count == 5 && !front)) {
+        std::fputs("usage: generate_listing OUTPUT MEBIBYTES SHAPE [front]\n", stderr);
         return 2;
     }
     const std::size_t size = std::strtoull(arguments[2], nullptr, 10) << 20;
-    const bool front = std::string_view(arguments[3]) == "front";
     std::FILE* output = std::fopen(arguments[1], "wb");
     if (output == nullptr) {
         std::perror(arguments[1]);
@@ -50,18 +127,19 @@ int main(int argument_count, char** arguments)
     std::mt19937 random(20261222);
     std::string block;
     std::size_t written = 0;
-    int next_channel = 1;
+    int channels_found = 0;
     if (front) {
         for (int channel = 1; channel <= 16; ++channel) {
             block += marker_and_note(channel, random);
         }
+        channels_found = 16;
     }
     while (written + block.size() < size) {
-        // Channels 1 to 15 at even steps through the file.
-        if (!front && next_channel <= 15 && written >= size / 16 * next_channel) {
-            block += marker_and_note(next_channel++, random);
+        // Channel 1 first, then channels up to 15 at even steps.
+        if (channels_found < 15 && written + block.size() >= size / 15 * channels_found) {
+            block += marker_and_note(++channels_found, random);
         }
-        block += filler_line(random);
+        block += shape->second(random, channels_found);
         if (block.size() >= 1 << 16) {
             written += std::fwrite(block.data(), 1, block.size(), output);
             block.clear();

@@ -41,11 +41,13 @@ void check_shape(const std::string& converted)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string listing(reinterpret_cast<const char*>(data), size);
-    const std::string converted = convert_listing_bytes(listing);
+    const std::string converted = convert_listing_bytes(listing, scan_mode::exact);
     check_shape(converted);
     require(converted == naive_model::convert(listing));
-    require(convert_listing_bytes(listing, scan_mode::exact) == converted);
-    // Reads of odd sizes move the refill points against the pieces.
-    require(convert_listing(chunked_source(listing, 1 + size % 4099)) == converted);
+    for (const search_path path : search_paths_here()) {
+        require(convert_listing_bytes(listing, scan_mode::fast, path) == converted);
+        // Reads of odd sizes move the refill points against the pieces.
+        require(convert_listing(chunked_source(listing, 1 + size % 4099), scan_mode::fast, path) == converted);
+    }
     return 0;
 }

@@ -14,11 +14,13 @@ constexpr std::string_view line_end = "\r\n";
 
 } // namespace
 
-std::optional<std::string> convert_listing(const listing_source& source, scan_mode mode)
+std::optional<std::string> convert_listing(const listing_source& source, scan_mode mode,
+                                           search_path path)
 {
-    listing_reader reader(source);
+    listing_reader reader(source, path);
     std::array<std::optional<std::string_view>, channel_count> channel_lines;
-    int markers_seen = 0;
+    // The channels whose marker line is still to be found.
+    channel_set wanted = channel_set::all();
     // The channel whose marker line was just read, so the next line is its
     // note text; 0 when none waits.
     int waiting_channel = 0;
@@ -27,9 +29,9 @@ std::optional<std::string> convert_listing(const listing_source& source, scan_mo
         channel_lines[waiting_channel - 1] = lower_copy(rewrite_note_line(note_line));
         waiting_channel = 0;
     };
-    while (markers_seen < channel_count || waiting_channel != 0) {
+    while (!wanted.empty() || waiting_channel != 0) {
         if (mode == scan_mode::fast && waiting_channel == 0) {
-            reader.skip_to_possible_marker();
+            reader.skip_to_possible_marker(wanted);
         }
         const std::optional<std::string_view> line = reader.read_text_line();
         if (!line) {
@@ -40,8 +42,8 @@ std::optional<std::string> convert_listing(const listing_source& source, scan_mo
             take_note(*line);
         }
         const std::optional<int> channel = marker_channel(*line);
-        if (channel && !channel_lines[*channel - 1]) {
-            ++markers_seen;
+        if (channel && wanted.contains(*channel)) {
+            wanted.remove(*channel);
             waiting_channel = *channel;
         }
     }
@@ -61,7 +63,7 @@ std::optional<std::string> convert_listing(const listing_source& source, scan_mo
     return converted;
 }
 
-std::string convert_listing_bytes(std::string_view listing, scan_mode mode)
+std::string convert_listing_bytes(std::string_view listing, scan_mode mode, search_path path)
 {
     const auto source = [listing](std::span<char> buffer) mutable {
         const std::size_t count = std::min(buffer.size(), listing.size());
@@ -69,5 +71,5 @@ std::string convert_listing_bytes(std::string_view listing, scan_mode mode)
         listing.remove_prefix(count);
         return static_cast<std::ptrdiff_t>(count);
     };
-    return *convert_listing(source, mode);
+    return *convert_listing(source, mode, path);
 }

@@ -16,8 +16,11 @@ enum class scan_mode {
 // The converted file for a channel listing, byte for byte: the two header
 // lines, then a line for each channel that has a marker line, each ending in
 // CR LF. Nothing when reading the listing failed.
+// The fast scan searches by `path`.
 std::optional<std::string> convert_listing(const listing_source& source,
-                                           scan_mode mode = scan_mode::fast);
+                                           scan_mode mode = scan_mode::fast,
+                                           search_path path = fastest_search_path());
 
 // The same for a listing held in memory.
-std::string convert_listing_bytes(std::string_view listing, scan_mode mode = scan_mode::fast);
+std::string convert_listing_bytes(std::string_view listing, scan_mode mode = scan_mode::fast,
+                                  search_path path = fastest_search_path());

@@ -6,12 +6,13 @@
 
 namespace {
 
-constexpr std::size_t buffer_size = 256 * 1024;
+constexpr std::size_t page_size = 4096;
+constexpr std::size_t buffer_size = 256 * 1024 + page_size;
 constexpr char end_of_data = 0x1A;
 
-// Every marker line starts with this; its ':' is what the fast scan looks for.
-constexpr std::string_view marker_word = "Channel";
-constexpr std::size_t colon_offset = marker_word.size();
+// Enough bytes to settle whether a piece is a marker line: "Channel: 16",
+// CR LF and one byte more.
+constexpr std::size_t marker_lookahead = 14;
 
 const char* find_byte(const char* from, const char* to, char byte)
 {
@@ -21,52 +22,70 @@ const char* find_byte(const char* from, const char* to, char byte)
 // Searches forwards in short blocks taken from the end: memchr is fast over
 // long stretches without the byte, and with short lines the last block
 // already holds the answer.
-const char* find_last_byte(const char* from, const char* to, char byte)
+std::size_t find_last_line_feed(std::string_view bytes)
 {
-    constexpr std::ptrdiff_t block_size = 256;
-    for (const char* block_end = to; block_end > from;) {
-        const char* const block_start = block_end - from > block_size ? block_end - block_size : from;
+    constexpr std::size_t block_size = 256;
+    for (std::size_t block_end = bytes.size(); block_end > 0;) {
+        const std::size_t block_start = block_end - std::min(block_end, block_size);
         const char* last = nullptr;
-        for (const char* found = find_byte(block_start, block_end, byte); found != nullptr;
-             found = find_byte(found + 1, block_end, byte)) {
+        for (const char* found = find_byte(bytes.data() + block_start, bytes.data() + block_end, '\n');
+             found != nullptr; found = find_byte(found + 1, bytes.data() + block_end, '\n')) {
             last = found;
         }
         if (last != nullptr) {
-            return last;
+            return static_cast<std::size_t>(last - bytes.data());
         }
         block_end = block_start;
     }
-    return nullptr;
+    return std::string_view::npos;
+}
+
+char* page_aligned(char* block)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    return block + (page_size - address % page_size) % page_size;
 }
 
 } // namespace
 
-listing_reader::listing_reader(listing_source source)
-    : source_(std::move(source)), buffer_(new char[buffer_size])
+listing_reader::listing_reader(listing_source source, search_path path)
+    : source_(std::move(source)),
+      path_(path),
+      allocation_(new char[buffer_size + page_size]),
+      data_(page_aligned(allocation_.get()))
 {
 }
 
-void listing_reader::refill(std::size_t keep_from, std::size_t wanted)
+void listing_reader::refill(std::size_t wanted)
 {
-    char* const data = buffer_.get();
-    std::memmove(data, data + keep_from, end_ - keep_from);
-    end_ -= keep_from;
-    begin_ -= std::min(begin_, keep_from);
-    while (!at_end_ && end_ < wanted) {
-        const std::ptrdiff_t count = source_(std::span<char>(data + end_, buffer_size - end_));
+    // The kernel copies from the page cache fastest when the buffer and the
+    // file share their offset within a page, so the bytes kept move to where
+    // that holds for the read that follows them.
+    const std::size_t kept = end_ - begin_;
+    const std::size_t front = static_cast<std::size_t>((bytes_read_ - kept) % page_size);
+    std::memmove(data_ + front, data_ + begin_, kept);
+    checked_to_ = front + (std::max(checked_to_, begin_) - begin_);
+    begin_ = front;
+    end_ = front + kept;
+    while (!at_end_ && end_ - begin_ < wanted) {
+        const std::ptrdiff_t count = source_(std::span<char>(data_ + end_, buffer_size - end_));
         if (count <= 0) {
             failed_ = count < 0;
             at_end_ = true;
             break;
         }
-        const char* const cut = find_byte(data + end_, data + end_ + count, end_of_data);
-        if (cut != nullptr) {
-            end_ = static_cast<std::size_t>(cut - data);
-            at_end_ = true;
-            break;
-        }
+        bytes_read_ += static_cast<std::uint64_t>(count);
         end_ += static_cast<std::size_t>(count);
     }
+}
+
+void listing_reader::cut_at_end_mark(std::size_t limit)
+{
+    if (const char* const mark = find_byte(data_ + std::max(checked_to_, begin_), data_ + limit, end_of_data)) {
+        end_ = static_cast<std::size_t>(mark - data_);
+        at_end_ = true;
+    }
+    checked_to_ = std::min(limit, end_);
 }
 
 std::optional<std::string_view> listing_reader::read_text_line()
@@ -75,13 +94,14 @@ std::optional<std::string_view> listing_reader::read_text_line()
     // of a CR LF, and whether an LF closes a line that just fills a piece.
     const std::size_t window_size = longest_piece + 1;
     if (end_ - begin_ < window_size && !at_end_) {
-        refill(begin_, window_size);
+        refill(window_size);
     }
+    cut_at_end_mark(std::min(end_, begin_ + window_size));
     const std::size_t held = end_ - begin_;
     if (held == 0) {
         return std::nullopt;
     }
-    const char* const start = buffer_.get() + begin_;
+    const char* const start = data_ + begin_;
     std::size_t text_length = std::min(held, longest_piece);
     std::size_t consumed = text_length;
     if (const char* const line_feed = find_byte(start, start + std::min(held, window_size), '\n')) {
@@ -100,53 +120,36 @@ std::optional<std::string_view> listing_reader::read_text_line()
     return text.substr(0, text.find('\0'));
 }
 
-void listing_reader::skip_to_possible_marker()
+void listing_reader::skip_to_possible_marker(channel_set wanted)
 {
-    // `piece_start` is a known piece start with no LF in [piece_start, scanned):
-    // the pieces from there on start every longest_piece bytes until the next
-    // LF, because no CR LF lies among those bytes to shorten one.
-    std::size_t piece_start = begin_;
-    std::size_t scanned = begin_;
-    std::size_t colon_from = begin_ + colon_offset;
-    const auto note_line_feeds_up_to = [&](std::size_t position) {
-        const char* const data = buffer_.get();
-        if (const char* line_feed = find_last_byte(data + scanned, data + position, '\n')) {
-            piece_start = static_cast<std::size_t>(line_feed - data) + 1;
-        }
-        scanned = std::max(scanned, position);
-    };
-
+    // begin_ is always a piece start. So is every line start, and a line runs
+    // on in whole pieces until its LF: within one piece's length from a piece
+    // start, the only other piece starts are line starts.
     for (;;) {
-        const char* const data = buffer_.get();
-        const char* const colon = find_byte(data + colon_from, data + end_, ':');
-        if (colon == nullptr) {
-            if (at_end_) {
-                begin_ = end_;
-                return;
-            }
-            // Keep the piece that holds the last few bytes, so that a marker
-            // word cut by the refill is still seen whole.
-            const std::size_t keep_limit =
-                std::max(piece_start, end_ - std::min(end_, colon_offset));
-            note_line_feeds_up_to(keep_limit);
-            const std::size_t keep_from =
-                piece_start + (keep_limit - piece_start) / longest_piece * longest_piece;
-            colon_from = std::max(colon_from, end_) - keep_from;
-            scanned -= keep_from;
-            piece_start = 0;
-            refill(keep_from, end_ - keep_from + 1);
-            continue;
+        if (!at_end_ && end_ - begin_ < marker_lookahead) {
+            refill(end_ - begin_ + 1);
         }
-        const auto colon_position = static_cast<std::size_t>(colon - data);
-        colon_from = colon_position + 1;
-        const std::size_t candidate = colon_position - colon_offset;
-        if (std::string_view(data + candidate, colon_offset) != marker_word) {
-            continue;
-        }
-        note_line_feeds_up_to(candidate);
-        if ((candidate - piece_start) % longest_piece == 0) {
-            begin_ = candidate;
+        const std::string_view held = this->held();
+        if (held.empty() || may_be_wanted_marker(held, wanted)) {
             return;
+        }
+        const std::string_view stretch = held.substr(0, longest_piece);
+        if (const std::size_t found = find_possible_marker(stretch, wanted, path_);
+            found != std::string_view::npos) {
+            begin_ += found;
+            if (begin_ < end_ && data_[begin_] == end_of_data) {
+                end_ = begin_;
+                at_end_ = true;
+            }
+        } else if (const std::size_t last_line_feed = find_last_line_feed(stretch);
+                   last_line_feed != std::string_view::npos) {
+            begin_ += last_line_feed + 1;
+        } else if (stretch.size() == longest_piece || at_end_) {
+            // A piece with no LF in it: the next one starts right behind it.
+            begin_ += stretch.size();
+        } else {
+            // A long line runs on past the bytes held.
+            refill(held.size() + 1);
         }
     }
 }

@@ -28,9 +28,13 @@ class ConvertListing : public testing::TestWithParam<conversion_case> {};
 TEST_P(ConvertListing, WritesEachChannelFoundInOrder)
 {
     const std::string expected = header + GetParam().channel_lines;
-    for (const scan_mode mode : {scan_mode::exact, scan_mode::fast}) {
-        EXPECT_EQ(convert_listing_bytes(GetParam().listing, mode), expected);
-        EXPECT_EQ(convert_listing(chunked_source(GetParam().listing, 5), mode), expected);
+    EXPECT_EQ(convert_listing_bytes(GetParam().listing, scan_mode::exact), expected);
+    EXPECT_EQ(convert_listing(chunked_source(GetParam().listing, 5), scan_mode::exact), expected);
+    for (const search_path path : search_paths_here()) {
+        EXPECT_EQ(convert_listing_bytes(GetParam().listing, scan_mode::fast, path), expected)
+            << "path " << static_cast<int>(path);
+        EXPECT_EQ(convert_listing(chunked_source(GetParam().listing, 5), scan_mode::fast, path), expected)
+            << "path " << static_cast<int>(path);
     }
 }
 
@@ -55,6 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
         conversion_case{"MarkerLastWithLineEnd", "Channel: 1\r\n", "A \r\n"},
         conversion_case{"MarkerThenEmptyLine", "Channel: 1\n\n", "A \r\n"},
         conversion_case{"FirstMarkerWins", "Channel: 3\na\nChannel: 3\nb\n", "C a\r\n"},
+        conversion_case{"FoundChannelPassedOver", "Channel: 1\na\nChannel: 1\nChannel: 12\nb\n",
+                        "A a\r\nL b\r\n"},
+        conversion_case{"CrInsideMarkerLine", "Channel: 16\rA\nx\nChannel: 16\r\r\ny\n", ""},
         conversion_case{"NearMisses",
                         "Channel: 1 \n1\n Channel: 1\n2\nchannel: 1\n3\nChannel:1\n4\n"
                         "Channel: 01\n5\nChannel: 0\n6\nChannel: 17\n7\nChannel:  1\n8\n",
@@ -105,9 +112,11 @@ TEST(ConvertListing, FastScanMatchesExactAcrossRefills)
     const std::optional<std::string> exact = convert_listing(chunked_source(listing, 1 << 20), scan_mode::exact);
     ASSERT_TRUE(exact);
     EXPECT_NE(*exact, header);
-    for (const std::size_t chunk : {1u << 20, 262144u, 65536u, 4093u, 61u}) {
-        EXPECT_EQ(convert_listing(chunked_source(listing, chunk), scan_mode::fast), exact)
-            << "chunk " << chunk;
+    for (const search_path path : search_paths_here()) {
+        for (const std::size_t chunk : {1u << 20, 262144u, 65536u, 4093u, 61u}) {
+            EXPECT_EQ(convert_listing(chunked_source(listing, chunk), scan_mode::fast, path), exact)
+                << "path " << static_cast<int>(path) << ", chunk " << chunk;
+        }
     }
 }
 

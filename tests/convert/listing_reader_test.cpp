@@ -1,5 +1,7 @@
 #include "convert/listing_reader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,35 @@ TEST(ReadTextLine, ReportsAFailedRead)
     EXPECT_EQ(reader.read_text_line(), "b");
     EXPECT_EQ(reader.read_text_line(), std::nullopt);
     EXPECT_TRUE(reader.failed());
+}
+
+TEST(ListingReader, ReadsIntoTheBufferAtTheFileOffsetWithinAPage)
+{
+    // The kernel copies from the page cache several times slower when the
+    // two offsets within a page differ. Lines of 4,000 bytes and reads of odd
+    // sizes shift the bytes that each refill keeps.
+    std::string listing;
+    for (int line = 0; line < 300; ++line) {
+        listing += std::string(3998, 'a' + line % 26) + "\r\n";
+    }
+    for (const bool skipping : {false, true}) {
+        const listing_source chunks = chunked_source(listing, 10007);
+        std::size_t given = 0;
+        bool aligned = true;
+        listing_reader reader([&](std::span<char> buffer) {
+            aligned = aligned && reinterpret_cast<std::uintptr_t>(buffer.data()) % 4096 == given % 4096;
+            const std::ptrdiff_t count = chunks(buffer);
+            given += static_cast<std::size_t>(std::max<std::ptrdiff_t>(count, 0));
+            return count;
+        });
+        do {
+            if (skipping) {
+                reader.skip_to_possible_marker(channel_set::all());
+            }
+        } while (reader.read_text_line());
+        EXPECT_EQ(given, listing.size());
+        EXPECT_TRUE(aligned) << (skipping ? "skipping" : "reading every piece");
+    }
 }
 
 } // namespace

@@ -89,9 +89,12 @@ TEST(NaiveModel, AgreesWithTheConversionOnAdversarialListings)
         const std::string expected = naive_model::convert(listing);
         const std::size_t chunk = std::uniform_int_distribution<std::size_t>(1, 70000)(chunks);
         ASSERT_EQ(convert_listing_bytes(listing, scan_mode::exact), expected) << "round " << round;
-        ASSERT_EQ(convert_listing_bytes(listing, scan_mode::fast), expected) << "round " << round;
-        ASSERT_EQ(convert_listing(chunked_source(listing, chunk)), expected)
-            << "round " << round << ", chunk " << chunk;
+        for (const search_path path : search_paths_here()) {
+            ASSERT_EQ(convert_listing_bytes(listing, scan_mode::fast, path), expected)
+                << "round " << round << ", path " << static_cast<int>(path);
+            ASSERT_EQ(convert_listing(chunked_source(listing, chunk), scan_mode::fast, path), expected)
+                << "round " << round << ", path " << static_cast<int>(path) << ", chunk " << chunk;
+        }
     }
 }
 
