@@ -130,9 +130,11 @@ async function assert_same_as_native(page, item, listing) {
         + `expected ${JSON.stringify(expected.bytes.toString('latin1').slice(0, 200))}`);
 }
 
-function generated_listing(name, mebibytes, kind) {
+// The benchmark's listing of short note lines: channels 1 to 15 spread
+// through it and 16 absent, or with `markers_first` all sixteen at its start.
+function generated_listing(name, mebibytes, markers_first = false) {
     const file = path.join(listing_directory(), name);
-    execFileSync(generator, [file, String(mebibytes), kind]);
+    execFileSync(generator, [file, String(mebibytes), 'notes', ...(markers_first ? ['front'] : [])]);
     return file;
 }
 
@@ -268,7 +270,7 @@ test('files dropped together each give a download named by the program\'s rule',
 
 test('a listing that can no longer be read gives the program\'s message', async () => {
     const { context, page } = await open_page();
-    const listing = generated_listing('Vanishing.TXT', 64, 'scattered');
+    const listing = generated_listing('Vanishing.TXT', 64);
     await page.setInputFiles('#file-input', listing);
     fs.unlinkSync(listing);
     const item = result(page, 0);
@@ -284,7 +286,7 @@ test('a 256 MiB listing converts with progress shown while the page answers clic
     await drop_files(page, [{ name: 'song.txt', bytes: song }]);
     assert.equal(await finished(result(page, 0)), 'converted');
 
-    const listing = generated_listing('large.txt', 256, 'scattered');
+    const listing = generated_listing('large.txt', 256);
     const native_ms = median_native_ms(listing, 5);
     fs.rmSync(`${listing}.mml`);
     // Records, in the same dispatch as the page's own handler, whether the
@@ -318,7 +320,7 @@ test('a 256 MiB listing converts with progress shown while the page answers clic
 
 test('a 1 GiB listing converts in bounded memory', async () => {
     const { context, page } = await open_page();
-    const listing = generated_listing('huge.txt', 1024, 'scattered');
+    const listing = generated_listing('huge.txt', 1024);
     const before_kib = renderer_kib();
     let peak_kib = before_kib;
     const sampler = setInterval(() => {
@@ -354,7 +356,7 @@ test('a line longer than many reads keeps every byte in its place', async () => 
 
 test('reading stops soon after all sixteen channels are found', async () => {
     const { context, page } = await open_page();
-    const listing = generated_listing('front.txt', 64, 'front');
+    const listing = generated_listing('front.txt', 64, true);
     await page.setInputFiles('#file-input', listing);
     const item = result(page, 0);
     await assert_same_as_native(page, item, listing);
