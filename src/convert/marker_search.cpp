@@ -64,24 +64,42 @@ bool is_digit(char byte, char low, char high)
     return byte >= low && byte <= high;
 }
 
-// The search from one LF to the next; the reference for the others.
+// Every marker line has its ':' this far from its start, and a line start
+// is known by the LF before it.
+constexpr std::size_t colon_offset = marker_prefix.size() - 2;
+
+bool is_line_start(std::string_view bytes, std::size_t position)
+{
+    return position > 0 && bytes[position - 1] == '\n';
+}
+
+// The search without vector instructions: from one ':' to the next, since a
+// ':' is rarer than an LF in most listings, checking the line start in front
+// of each. A line start too near the end to hold its ':' yet is checked on
+// its own.
 std::size_t find_portable(std::string_view bytes, channel_set wanted)
 {
-    if (bytes.empty()) {
-        return std::string_view::npos;
+    const std::size_t end_mark = bytes.find(end_of_data);
+    const std::string_view searched = bytes.substr(0, end_mark);
+    const auto possible_at = [&](std::size_t line_start) {
+        return is_line_start(searched, line_start) && may_be_wanted_marker(bytes.substr(line_start), wanted);
+    };
+    for (std::size_t colon = searched.find(':', colon_offset + 1); colon != std::string_view::npos;
+         colon = searched.find(':', colon + 1)) {
+        if (possible_at(colon - colon_offset)) {
+            return colon - colon_offset;
+        }
     }
-    const char* const data = bytes.data();
-    const void* const end_mark = std::memchr(data, end_of_data, bytes.size());
-    const std::size_t searched =
-        end_mark == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(end_mark) - data);
-    for (const void* found = std::memchr(data, '\n', searched); found != nullptr;) {
-        const auto line_start = static_cast<std::size_t>(static_cast<const char*>(found) - data) + 1;
-        if (may_be_wanted_marker(bytes.substr(line_start), wanted)) {
+    if (end_mark != std::string_view::npos) {
+        return end_mark;
+    }
+    const std::size_t tail = searched.size() > colon_offset ? searched.size() - colon_offset : 1;
+    for (std::size_t line_start = tail; line_start <= searched.size(); ++line_start) {
+        if (possible_at(line_start)) {
             return line_start;
         }
-        found = std::memchr(data + line_start, '\n', searched - line_start);
     }
-    return end_mark == nullptr ? std::string_view::npos : searched;
+    return std::string_view::npos;
 }
 
 #ifdef CHAN2MML_X86_SEARCH
