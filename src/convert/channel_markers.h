@@ -9,7 +9,10 @@ inline constexpr int channel_count = 16;
 // A set of channels, each 1 to 16.
 class channel_set {
 public:
-    static constexpr channel_set all() { return channel_set(0x1FFFE); }
+    static constexpr channel_set all()
+    {
+        return channel_set((std::uint32_t{1} << (channel_count + 1)) - 2);
+    }
 
     constexpr bool contains(int channel) const { return (bits_ >> channel & 1) != 0; }
     constexpr bool empty() const { return bits_ == 0; }
