@@ -206,9 +206,9 @@ std::string command_line(int, char**)
     return utf8_text(GetCommandLineW());
 }
 
-std::vector<std::string> command_names(int, char**)
+std::vector<std::string> command_names(int argument_count, char** arguments)
 {
-    return windows_arguments(command_tail(utf8_text(GetCommandLineW())));
+    return windows_arguments(command_tail(command_line(argument_count, arguments)));
 }
 
 std::string file_name_as_written(std::string_view name)
