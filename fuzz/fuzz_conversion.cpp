@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert/chunked_source.h"
+#include "support/chunked_source.h"
 #include "convert/conversion.h"
-#include "model/naive_model.h"
+#include "support/naive_model.h"
 
 namespace {
 

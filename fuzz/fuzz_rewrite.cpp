@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "convert/note_rewriting.h"
-#include "model/naive_model.h"
+#include "support/naive_model.h"
 #include "text/text_operations.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // All the converter asks of its host. One source file per host implements it;
 // nothing else in the program includes a host header.
@@ -31,16 +30,14 @@ enum class output_result {
 // program name in double quotes, then each argument behind one space.
 std::string command_line(int argument_count, char** arguments);
 
-// The names that follow the program name by the host's own rules: the
-// separate arguments, or on Windows the rest of the command line split as
-// its C runtime splits it.
-std::vector<std::string> command_names(int argument_count, char** arguments);
+// The host's file-name rules: whether the command line reaches the program
+// as one string that the program splits itself, and what a name may hold.
+enum class name_rules {
+    posix,
+    windows,
+};
 
-// The file name that `name`, as written on the command line, stands for.
-// A Windows file name cannot hold a double quote, nor end in a blank, so there
-// every quote is the shell's quoting and is dropped, and so are blanks at the
-// end; elsewhere the name stands as written.
-std::string file_name_as_written(std::string_view name);
+name_rules host_name_rules();
 
 // Opens the listing for reading. Nothing when it cannot be opened or is a
 // directory. On a host whose file names are case-sensitive, a name that
@@ -62,7 +59,9 @@ void close_file(file opened);
 // device, FIFO or other special file is written directly, never replaced.
 output_result write_converted_file(std::string_view name, file listing, std::string_view bytes);
 
-// Sets up the process before the converter runs.
+// Settles what the host would otherwise do on its own before any file is
+// touched: a write past the file size limit, say, fails like a full disk
+// instead of ending the process without a word.
 void prepare_process();
 
 // Writes a message to standard error, unbuffered. On a console it shows the

@@ -288,15 +288,9 @@ std::string command_line(int argument_count, char** arguments)
     return line;
 }
 
-std::vector<std::string> command_names(int argument_count, char** arguments)
+name_rules host_name_rules()
 {
-    return argument_count > 1 ? std::vector<std::string>(arguments + 1, arguments + argument_count)
-                              : std::vector<std::string>();
-}
-
-std::string file_name_as_written(std::string_view name)
-{
-    return std::string(name);
+    return name_rules::posix;
 }
 
 std::optional<file> open_listing(std::string_view name)

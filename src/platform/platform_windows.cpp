@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "text/text_operations.h"
-
 namespace platform {
 
 namespace {
@@ -206,19 +204,9 @@ std::string command_line(int, char**)
     return utf8_text(GetCommandLineW());
 }
 
-std::vector<std::string> command_names(int argument_count, char** arguments)
+name_rules host_name_rules()
 {
-    return windows_arguments(command_tail(command_line(argument_count, arguments)));
-}
-
-std::string file_name_as_written(std::string_view name)
-{
-    std::string file_name(name);
-    std::erase(file_name, '"');
-    // The host drops blanks at the end of a name when it opens it; dropped
-    // here too, the converted file is named after the file really read.
-    file_name.erase(file_name.find_last_not_of(' ') + 1);
-    return file_name;
+    return name_rules::windows;
 }
 
 // File names match regardless of case here, so the host finds the listing.

@@ -23,5 +23,14 @@ struct temp_string_ring {
 // new zero-filled block of length + temp_string_spare bytes there.
 std::span<char> draw_temp_string(temp_string_ring& ring, std::size_t length);
 
+// Frees every block that `ring` holds and leaves its index where it is, so
+// the next draw takes the slot it would have taken anyway.
+void release_temp_strings(temp_string_ring& ring);
+
 // Draws from the process-wide ring.
 std::span<char> temp_string(std::size_t length);
+
+// Frees the process-wide ring's blocks. Called once a listing's conversion
+// is over and nothing refers to them: a run of many listings then needs no
+// more memory than a run of one, instead of keeping its last 2,048 blocks.
+void release_temp_strings();

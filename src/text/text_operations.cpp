@@ -48,14 +48,14 @@ std::string_view command_tail(std::string_view command_line)
     return copy_to_temp(command_line.substr(start));
 }
 
-std::string_view trim_left(std::string_view text, char also_skip)
+std::string_view trim_left(std::string_view text)
 {
     if (text.empty()) {
         return text;
     }
     std::string_view copy = copy_to_temp(text);
     std::size_t position = 0;
-    while (position < copy.size() && (copy[position] == ' ' || copy[position] == also_skip)) {
+    while (position < copy.size() && copy[position] == ' ') {
         ++position;
     }
     return copy.substr(position);
@@ -109,48 +109,4 @@ std::string_view replace_all(std::string_view text, std::string_view searched,
         out = std::copy(stretch.begin(), stretch.end(), out);
     });
     return {block.data(), length};
-}
-
-std::vector<std::string> windows_arguments(std::string_view text)
-{
-    std::vector<std::string> arguments;
-    std::size_t position = 0;
-    const auto at = [&](std::size_t index) { return index < text.size() ? text[index] : '\0'; };
-    for (;;) {
-        while (at(position) == ' ' || at(position) == '\t') {
-            ++position;
-        }
-        if (position >= text.size()) {
-            return arguments;
-        }
-        std::string& argument = arguments.emplace_back();
-        bool quoted = false;
-        for (;;) {
-            std::size_t backslashes = 0;
-            while (at(position) == '\\') {
-                ++backslashes;
-                ++position;
-            }
-            bool literal = true;
-            if (at(position) == '"') {
-                if (backslashes % 2 == 0) {
-                    if (quoted && at(position + 1) == '"') {
-                        ++position;
-                    } else {
-                        literal = false;
-                        quoted = !quoted;
-                    }
-                }
-                backslashes /= 2;
-            }
-            argument.append(backslashes, '\\');
-            if (position >= text.size() || (!quoted && (at(position) == ' ' || at(position) == '\t'))) {
-                break;
-            }
-            if (literal) {
-                argument += text[position];
-            }
-            ++position;
-        }
-    }
 }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <initializer_list>
-#include <string>
 #include <string_view>
-#include <vector>
 
 // Text operations whose results are temporary strings (see temp_string.h):
 // the returned view stays valid for the next 2,047 draws and is followed by
@@ -14,9 +12,9 @@
 // inner blanks and trailing blanks of the rest are kept.
 std::string_view command_tail(std::string_view command_line);
 
-// A copy of `text` past its leading spaces and bytes equal to `also_skip`.
+// A copy of `text` past its leading spaces; tabs and other white space stay.
 // An empty text is handed back as it came, without a draw.
-std::string_view trim_left(std::string_view text, char also_skip);
+std::string_view trim_left(std::string_view text);
 
 // A copy of `text` with A to Z lowered; every other byte is left as it is.
 std::string_view lower_copy(std::string_view text);
@@ -29,10 +27,3 @@ std::string_view join_strings(std::initializer_list<std::string_view> texts);
 // gives a plain copy.
 std::string_view replace_all(std::string_view text, std::string_view searched,
                              std::string_view replacement);
-
-// The arguments that `text` holds by the Windows C runtime's rules: blanks and
-// tabs outside double quotes separate them, a quote opens or closes a quoted
-// stretch (two quotes inside one give a quote), and backslashes are literal
-// unless they stand before a quote, where each pair gives one backslash and an
-// odd one makes the quote literal. Plain strings, not temporary ones.
-std::vector<std::string> windows_arguments(std::string_view text);

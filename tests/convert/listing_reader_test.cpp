@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/chunked_source.h"
+#include "support/chunked_source.h"
 
 using namespace std::string_literals;
 

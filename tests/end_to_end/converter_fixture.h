@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "end_to_end/program_runner.h"
-#include "file_bytes.h"
+#include "program_runner.h"
+#include "support/file_bytes.h"
+#include "support/scratch_directory.h"
 
 inline const std::string converted_header = "Converted MML\r\n180\r\n";
 
@@ -29,22 +29,6 @@ inline std::string utf8_text(const std::filesystem::path& path)
 // Each test works in a fresh directory of its own, removed afterwards.
 class ConverterProgram : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::random_device seed;
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("chan2mml_test_" + std::to_string(seed()) + std::to_string(seed()));
-        std::filesystem::create_directories(directory_);
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::permissions(directory_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(directory_, ignored);
-    }
-
     // Names are UTF-8 on every host.
     std::filesystem::path path(const std::string& name) const
     {
@@ -104,5 +88,6 @@ protected:
         return read_file(name + ".mml");
     }
 
-    std::filesystem::path directory_;
+    scratch_directory scratch_;
+    std::filesystem::path directory_ = scratch_.path();
 };

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "end_to_end/converter_fixture.h"
+#include "converter_fixture.h"
 
 namespace {
 
@@ -105,6 +105,45 @@ TEST_F(ConverterProgram, UnreadableListingLeavesTheConvertedFileAsItWas)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standard_error, "Can't read file song.txt\r\n");
     EXPECT_EQ(read_file("song.txt.mml"), converted);
+}
+
+} // namespace
+
+namespace {
+
+// A listing of sixteen notes of 65,000 bytes each.
+std::string large_notes_listing()
+{
+    std::string listing;
+    for (int channel = 1; channel <= 16; ++channel) {
+        listing += "Channel: " + std::to_string(channel) + "\n" + std::string(65000, 'c') + "\n";
+    }
+    return listing;
+}
+
+TEST_F(ConverterProgram, MemoryStaysFlatWhateverTheNumberOfNames)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, so peak memory says nothing";
+#endif
+#endif
+    const std::string listing = large_notes_listing();
+    std::vector<std::string> names;
+    for (int index = 0; index < 60; ++index) {
+        names.push_back("song" + std::to_string(index) + ".txt");
+        write_file(names.back(), listing);
+    }
+    const program_run one = run({names.front()});
+    const program_run all = run(names);
+    ASSERT_EQ(one.status, 0);
+    ASSERT_EQ(all.status, 0);
+    EXPECT_EQ(all.standard_error, "");
+    EXPECT_EQ(read_file(names.back() + ".mml").size(), 20 + 16 * 65004u);
+    // Each listing's notes draw about 3 MiB of temporary strings; kept for
+    // every name, sixty would need well over 100 MiB.
+    EXPECT_LT(all.peak_memory_kib, one.peak_memory_kib + 8 * 1024)
+        << "one name: " << one.peak_memory_kib << " KiB, sixty: " << all.peak_memory_kib << " KiB";
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "end_to_end/converter_fixture.h"
+#include "converter_fixture.h"
 
 using namespace std::string_literals;
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "end_to_end/converter_fixture.h"
+#include "converter_fixture.h"
 
 namespace {
 

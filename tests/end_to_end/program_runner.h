@@ -15,6 +15,9 @@ struct program_run {
     bool timed_out = false;
     std::string standard_output;
     std::string standard_error;
+    // The most memory the program held at once, in KiB; 0 where the host
+    // does not tell.
+    long peak_memory_kib = 0;
 };
 
 // Runs the built converter in `directory` with `arguments` behind its name,

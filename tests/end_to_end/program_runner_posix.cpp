@@ -1,4 +1,4 @@
-#include "end_to_end/program_runner.h"
+#include "program_runner.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "file_bytes.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -24,19 +24,23 @@ std::filesystem::path capture_path()
            ("chan2mml_capture_" + std::to_string(::getpid()) + "_" + std::to_string(count++));
 }
 
-int wait_for(pid_t child, std::optional<std::chrono::milliseconds> timeout, bool& timed_out)
+int wait_for(pid_t child, std::optional<std::chrono::milliseconds> timeout, bool& timed_out,
+             long& peak_memory_kib)
 {
     const auto deadline =
         std::chrono::steady_clock::now() + timeout.value_or(std::chrono::milliseconds{0});
     int wait_status = 0;
     for (;;) {
-        const pid_t waited = ::waitpid(child, &wait_status, timeout && !timed_out ? WNOHANG : 0);
+        rusage usage{};
+        const pid_t waited =
+            ::wait4(child, &wait_status, timeout && !timed_out ? WNOHANG : 0, &usage);
         if (waited == child) {
+            peak_memory_kib = usage.ru_maxrss;
             return wait_status;
         }
         if (waited < 0) {
             if (errno != EINTR) {
-                throw std::runtime_error("waitpid failed");
+                throw std::runtime_error("wait4 failed");
             }
         } else if (std::chrono::steady_clock::now() > deadline) {
             timed_out = true;
@@ -96,7 +100,7 @@ program_run run_converter_program(const std::filesystem::path& directory,
         ::_exit(127);
     }
     program_run run;
-    const int wait_status = wait_for(child, options.timeout, run.timed_out);
+    const int wait_status = wait_for(child, options.timeout, run.timed_out, run.peak_memory_kib);
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     run.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
     run.standard_output = take_file_bytes(output_path);

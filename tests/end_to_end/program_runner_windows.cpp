@@ -1,10 +1,10 @@
-#include "end_to_end/program_runner.h"
+#include "program_runner.h"
 
 #include <windows.h>
 
 #include <stdexcept>
 
-#include "file_bytes.h"
+#include "support/file_bytes.h"
 
 namespace {
 

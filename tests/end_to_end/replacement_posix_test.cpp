@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "end_to_end/converter_fixture.h"
+#include "converter_fixture.h"
 
 namespace {
 

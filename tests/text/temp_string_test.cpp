@@ -34,3 +34,16 @@ TEST(TempString, BlockHoldsLengthPlusSpareZeroBytes)
         EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](char byte) { return byte == 0; }));
     }
 }
+
+TEST(TempString, ReleaseFreesEveryBlockAndKeepsTheIndex)
+{
+    auto ring = std::make_unique<temp_string_ring>();
+    for (int draw = 0; draw < 3; ++draw) {
+        draw_temp_string(*ring, 10);
+    }
+    release_temp_strings(*ring);
+    EXPECT_TRUE(std::all_of(ring->slots.begin(), ring->slots.end(),
+                            [](const std::unique_ptr<char[]>& slot) { return !slot; }));
+    draw_temp_string(*ring, 1);
+    EXPECT_EQ(ring->index, 4u);
+}

@@ -47,31 +47,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
-TEST(TrimLeft, PassesOverSpacesAndTheFurtherByteOnly)
+TEST(TrimLeft, PassesOverLeadingSpacesOnly)
 {
     const std::string_view empty;
-    EXPECT_EQ(trim_left(empty, ' ').data(), empty.data());
-    EXPECT_EQ(trim_left("   ", ' '), "");
-    EXPECT_EQ(trim_left("  \tx ", ' '), "\tx ");
-    EXPECT_EQ(trim_left("-- -x", '-'), "x");
+    EXPECT_EQ(trim_left(empty).data(), empty.data());
+    EXPECT_EQ(trim_left("   "), "");
+    EXPECT_EQ(trim_left("  \tx "), "\tx ");
+    EXPECT_EQ(trim_left(" -x y"), "-x y");
 }
 
 TEST(LowerCopy, LowersOnlyCapitalLetters)
 {
-    const std::string every_byte = [] {
-        std::string bytes;
-        for (int byte = 1; byte < 256; ++byte) {
-            bytes.push_back(static_cast<char>(byte));
-        }
-        return bytes;
-    }();
-    const std::string_view lowered = lower_copy(every_byte);
-    ASSERT_EQ(lowered.size(), every_byte.size());
-    for (std::size_t index = 0; index < every_byte.size(); ++index) {
-        const char byte = every_byte[index];
-        const char expected = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte;
-        EXPECT_EQ(lowered[index], expected) << "byte " << index + 1;
+    std::string every_byte;
+    for (int byte = 1; byte < 256; ++byte) {
+        every_byte.push_back(static_cast<char>(byte));
     }
+    // Byte n stands at index n - 1, so the capitals are the 26 bytes from 0x40.
+    std::string expected = every_byte;
+    expected.replace(0x40, 26, "abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(lower_copy(every_byte), expected);
+    EXPECT_EQ(lower_copy("Song.TXT \xC4\xD6"), "song.txt \xC4\xD6");
 }
 
 TEST(JoinStrings, JoinsInOrder)
@@ -90,43 +85,3 @@ TEST(ReplaceAll, ReplacesWithoutOverlapOrRescanning)
     EXPECT_EQ(replace_all("a##", "#", ""), "a");
     EXPECT_EQ(replace_all("a\0#"s, "#", "+"), "a\0+"s);
 }
-
-namespace {
-
-struct arguments_case {
-    std::string name;
-    std::string text;
-    std::vector<std::string> arguments;
-};
-
-void PrintTo(const arguments_case& value, std::ostream* out)
-{
-    *out << testing::PrintToString(value.text);
-}
-
-class WindowsArguments : public testing::TestWithParam<arguments_case> {};
-
-TEST_P(WindowsArguments, SplitAsTheCRuntimeDoes)
-{
-    EXPECT_EQ(windows_arguments(GetParam().text), GetParam().arguments);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WindowsArguments,
-    testing::Values(
-        arguments_case{"Empty", "", {}},
-        arguments_case{"BlanksOnly", " \t ", {}},
-        arguments_case{"BlanksAndTabsSeparate", " a.txt \t b.txt  ", {"a.txt", "b.txt"}},
-        arguments_case{"OtherWhiteSpaceDoesNot", "a\rb\nc d", {"a\rb\nc", "d"}},
-        arguments_case{"QuotesGroup", R"("C:\My Songs\a b.txt" c.txt)", {R"(C:\My Songs\a b.txt)", "c.txt"}},
-        arguments_case{"QuotesInsideAWord", R"(my" "song".txt" x)", {"my song.txt", "x"}},
-        arguments_case{"EmptyQuotesAreAnArgument", R"(a "" b)", {"a", "", "b"}},
-        arguments_case{"UnclosedQuoteRunsToTheEnd", R"("a b  )", {"a b  "}},
-        arguments_case{"DoubledQuoteInsideQuotes", R"("a""b" c)", {R"(a"b)", "c"}},
-        arguments_case{"BackslashesBeforeOtherBytesStay", R"(C:\a\\b\ c)", {R"(C:\a\\b\)", "c"}},
-        arguments_case{"EvenBackslashesBeforeAQuote", R"("C:\dir\\" x)", {R"(C:\dir\)", "x"}},
-        arguments_case{"OddBackslashesMakeTheQuoteText", R"(a\"b \\\"c)", {R"(a"b)", R"(\"c)"}},
-        arguments_case{"BackslashesAtTheEnd", R"(a\\)", {R"(a\\)"}}),
-    [](const testing::TestParamInfo<arguments_case>& info) { return info.param.name; });
-
-} // namespace

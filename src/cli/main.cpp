@@ -1,4 +1,4 @@
-#include "convert/driver.h"
+#include "cli/driver.h"
 #include "platform/platform.h"
 
 int main(int argument_count, char** arguments)

@@ -1,4 +1,4 @@
-#include "convert/closing_pause.h"
+#include "cli/closing_pause.h"
 
 bool waits_before_closing(int status, platform::console_facts console)
 {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/chunked_source.h"
+#include "support/chunked_source.h"
 #include "convert/conversion.h"
-#include "model/naive_model.h"
+#include "support/naive_model.h"
 
 using namespace std::string_literals;
 

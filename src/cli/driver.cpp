@@ -1,20 +1,23 @@
-#include "convert/driver.h"
+#include "cli/driver.h"
 
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "convert/closing_pause.h"
+#include "cli/closing_pause.h"
+#include "cli/command_names.h"
+#include "cli/messages.h"
 #include "convert/conversion.h"
 #include "platform/platform.h"
+#include "text/temp_string.h"
 #include "text/text_operations.h"
 
 namespace {
 
 int fail(std::string_view message, std::string_view name)
 {
-    platform::write_error(std::string(message).append(name).append("\r\n"));
+    platform::write_error(failure_line(message, name));
     return 1;
 }
 
@@ -26,26 +29,29 @@ bool wants_usage(std::string_view input_name)
     return input_name.empty() || input_name.starts_with('-') || input_name == "/?";
 }
 
-constexpr std::string_view usage_line =
-    "usage: chan2mml LISTING (one channel listing, no options; "
-    "writes LISTING.mml beside it; see man chan2mml)\r\n";
-
 // The name of the listing that `written`, the rest of a command line, gives.
 std::string input_name_from(std::string_view written)
 {
     // Copied at once: the name outlives the temporary strings behind it.
-    return platform::file_name_as_written(lower_copy(trim_left(written, ' ')));
+    return file_name_as_written(platform::host_name_rules(), lower_copy(trim_left(written)));
 }
+
+// Every temporary string a listing's conversion drew is released when it
+// ends, however it ends.
+struct listing_scope {
+    ~listing_scope() { release_temp_strings(); }
+};
 
 int convert_opened_listing(const std::string& input_name, platform::file input_stream)
 {
+    const listing_scope scope;
     // The listing is read in full before the converted file is touched, so a
     // listing that cannot be read leaves an earlier converted file as it was.
     const std::optional<std::string> converted = convert_listing(
         [&](std::span<char> buffer) { return platform::read_file(input_stream, buffer); });
     if (!converted) {
         platform::close_file(input_stream);
-        return fail("Can't read file ", input_name);
+        return fail(cannot_read, input_name);
     }
     const std::string output_name(join_strings({input_name, ".mml"}));
     const platform::output_result result =
@@ -55,18 +61,18 @@ int convert_opened_listing(const std::string& input_name, platform::file input_s
     case platform::output_result::written:
         return 0;
     case platform::output_result::cannot_open:
-        return fail("Can't open file ", output_name);
+        return fail(cannot_open, output_name);
     case platform::output_result::cannot_write:
         break;
     }
-    return fail("Can't write file ", output_name);
+    return fail(cannot_write, output_name);
 }
 
 int convert_named_listing(const std::string& input_name)
 {
     const std::optional<platform::file> input_stream = platform::open_listing(input_name);
     if (!input_stream) {
-        return fail("Can't open file ", input_name);
+        return fail(cannot_open, input_name);
     }
     return convert_opened_listing(input_name, *input_stream);
 }
@@ -83,7 +89,7 @@ std::optional<int> convert_each_name(std::span<const std::string> names)
         if (std::optional<platform::file> input_stream = platform::open_listing(input_names[first])) {
             int status = 0;
             for (std::size_t missing = 0; missing < first; ++missing) {
-                status = fail("Can't open file ", input_names[missing]);
+                status = fail(cannot_open, input_names[missing]);
             }
             status |= convert_opened_listing(input_names[first], *input_stream);
             for (std::size_t next = first + 1; next < input_names.size(); ++next) {
@@ -108,7 +114,7 @@ int convert_named_listings(std::string_view command_line, std::span<const std::s
             return *status;
         }
     }
-    fail("Can't open file ", input_name);
+    fail(cannot_open, input_name);
     if (wants_usage(input_name)) {
         platform::write_error(usage_line);
     }
@@ -121,7 +127,7 @@ int reporting_out_of_memory(Run run)
     try {
         return run();
     } catch (const std::bad_alloc&) {
-        platform::write_error("Out of memory\r\n");
+        platform::write_error(out_of_memory);
         return 1;
     }
 }
@@ -131,7 +137,7 @@ int reporting_out_of_memory(Run run)
 int pausing_on_failure(int status)
 {
     if (waits_before_closing(status, platform::console_state())) {
-        platform::write_error("Press any key to close this window.");
+        platform::write_error(press_any_key);
         platform::wait_for_key();
     }
     return status;
@@ -149,7 +155,9 @@ int run_converter(int argument_count, char** arguments)
 {
     return pausing_on_failure(reporting_out_of_memory([&] {
         const std::string command_line = platform::command_line(argument_count, arguments);
-        const std::vector<std::string> names = platform::command_names(argument_count, arguments);
+        const std::vector<std::string> names = command_names(
+            platform::host_name_rules(), command_line,
+            std::span<char* const>(arguments, static_cast<std::size_t>(argument_count)));
         return convert_named_listings(command_line, names);
     }));
 }

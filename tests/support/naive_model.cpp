@@ -1,4 +1,4 @@
-#include "model/naive_model.h"
+#include "support/naive_model.h"
 
 #include <algorithm>
 #include <vector>

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/driver.h"
-#include "file_bytes.h"
+#include "cli/driver.h"
+#include "support/file_bytes.h"
 
 namespace {
 
