@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "converter_fixture.h"
+#include "support/conversion_cases.h"
 
-using namespace std::string_literals;
 
 namespace {
 
@@ -24,49 +24,16 @@ TEST_F(ConverterProgram, ReplacesAnExistingConvertedFile)
     EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
 }
 
-struct listing_case {
-    std::string name;
-    std::string listing;
-    std::string channel_lines;
-};
-
-void PrintTo(const listing_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
-
 class ConvertedListing : public ConverterProgram,
-                         public testing::WithParamInterface<listing_case> {};
+                         public testing::WithParamInterface<conversion_case> {};
 
-TEST_P(ConvertedListing, GivesItsChannelLinesByteForByte)
+TEST_P(ConvertedListing, GivesTheConvertedFileByteForByte)
 {
-    EXPECT_EQ(convert(GetParam().listing), converted_header + GetParam().channel_lines);
+    EXPECT_EQ(convert(GetParam().listing, GetParam().name + ".txt"), GetParam().converted);
 }
 
-std::string run_of(std::size_t length)
-{
-    return std::string(length, 'x');
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConvertedListing,
-    testing::Values(
-        listing_case{"Empty", "", ""},
-        listing_case{"NoMarkers", "title\nChannel: 1 \n Channel: 2\nChannel: 03\n", ""},
-        listing_case{"NoteIsAMarker", "Channel: 1\r\nChannel: 2\r\ncde\r\n", "A channel: 2\r\nB cde\r\n"},
-        listing_case{"AnyOrder", "Channel: 2\nx\nChannel: 1\ny\n", "A y\r\nB x\r\n"},
-        listing_case{"MarkerLastNoLineEnd", "Channel: 16", "P \r\n"},
-        listing_case{"MarkerThenEmptyLine", "Channel: 1\r\n\r\n", "A \r\n"},
-        listing_case{"CrCrLf", "Channel: 1\r\r\nx\nChannel: 2\nc\r\r\n", "B c\r\r\n"},
-        listing_case{"LoneCr", "Channel: 3\nx\rChannel: 1\r", "C x\rchannel: 1\r\r\n"},
-        listing_case{"Nul", "Channel: 1\0z\nc4&c8\0d\n"s, "A c4&8\r\n"},
-        listing_case{"CtrlZ", "Channel: 1\nF#\x1A\nChannel: 2\nd\n", "A f+\r\n"},
-        listing_case{"NoFinalLineEnd", "Channel: 5\nG4&G8", "E g4&8\r\n"},
-        listing_case{"LongNote", "Channel: 1\n" + run_of(70000) + "\n",
-                     "A " + run_of(65535) + "\r\n"},
-        listing_case{"MarkerStartsPiece", run_of(65535) + "Channel: 1\nnote\n", "A note\r\n"},
-        listing_case{"MarkerInsidePiece", run_of(65534) + "Channel: 1\nnote\n", ""}),
-    [](const testing::TestParamInfo<listing_case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ConvertedListing, testing::ValuesIn(conversion_cases(CHAN2MML_CASES)),
+                         [](const testing::TestParamInfo<conversion_case>& info) { return test_name(info.param); });
 
 TEST_F(ConverterProgram, NameIsLoweredAndFoundWhateverItsCase)
 {
