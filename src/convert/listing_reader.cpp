@@ -4,15 +4,14 @@
 #include <cstring>
 #include <utility>
 
+#include "convert/listing_format.h"
+
 namespace {
 
 constexpr std::size_t page_size = 4096;
 constexpr std::size_t buffer_size = 256 * 1024 + page_size;
-constexpr char end_of_data = 0x1A;
-
-// Enough bytes to settle whether a piece is a marker line: "Channel: 16",
-// CR LF and one byte more.
-constexpr std::size_t marker_lookahead = 14;
+// Enough bytes to settle whether a piece is a marker line, and one more.
+constexpr std::size_t marker_lookahead = settling_length + 1;
 
 const char* find_byte(const char* from, const char* to, char byte)
 {

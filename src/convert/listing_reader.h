@@ -9,15 +9,12 @@
 #include <string_view>
 
 #include "convert/channel_markers.h"
+#include "convert/listing_format.h"
 #include "convert/marker_search.h"
 
 // Fills `buffer` with raw listing bytes: returns how many were read, 0 at the
 // end of the file, or -1 when reading failed.
 using listing_source = std::function<std::ptrdiff_t(std::span<char> buffer)>;
-
-// A line buffer of 65,536 bytes holds at most this many bytes of a line, its
-// LF included; a longer line is read as several pieces, each a line of its own.
-inline constexpr std::size_t longest_piece = 65535;
 
 // Cuts a channel listing into line pieces in a single pass, front to back.
 // CR LF reads as LF; the data ends at the end of the file or at the first

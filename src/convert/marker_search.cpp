@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/listing_format.h"
+
 // The vectorised paths are built for x86-64 only; any other target, such as
 // WebAssembly, gets the portable path alone.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -13,17 +15,12 @@
 namespace {
 
 constexpr std::string_view marker_prefix = "Channel: ";
-constexpr char end_of_data = 0x1A;
-
-// The longest text that settles whether a piece is a marker line:
-// "Channel: 16" and CR LF.
-constexpr std::size_t settling_length = 13;
 
 // Whether the text of a piece may end where `rest` starts: at its line end,
 // at a NUL, at a Ctrl-Z that ends the data, or at the end of what is held.
 bool may_end_text(std::string_view rest)
 {
-    if (rest.empty() || rest[0] == '\n' || rest[0] == '\0' || rest[0] == '\x1A') {
+    if (rest.empty() || rest[0] == '\n' || rest[0] == '\0' || rest[0] == end_of_data) {
         return true;
     }
     return rest[0] == '\r' && (rest.size() == 1 || rest[1] == '\n');
@@ -39,7 +36,7 @@ unsigned one_if(bool holds)
 
 unsigned ends_text(unsigned char byte, unsigned char next)
 {
-    return one_if(byte == '\n') | one_if(byte == '\0') | one_if(byte == 0x1A) |
+    return one_if(byte == '\n') | one_if(byte == '\0') | one_if(byte == end_of_data) |
            (one_if(byte == '\r') & one_if(next == '\n'));
 }
 

@@ -110,10 +110,7 @@ std::optional<file> open_for_reading(const std::string& path)
 bool write_all(int output, std::string_view bytes)
 {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(output, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t written = retried([&] { return ::write(output, bytes.data(), bytes.size()); });
         if (written <= 0) {
             return false;
         }
@@ -308,12 +305,7 @@ std::optional<file> open_listing(std::string_view name)
 
 std::ptrdiff_t read_file(file input, std::span<char> buffer)
 {
-    for (;;) {
-        const ssize_t count = ::read(descriptor(input), buffer.data(), buffer.size());
-        if (count >= 0 || errno != EINTR) {
-            return count;
-        }
-    }
+    return retried([&] { return ::read(descriptor(input), buffer.data(), buffer.size()); });
 }
 
 void close_file(file opened)

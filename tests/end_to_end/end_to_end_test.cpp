@@ -6,7 +6,6 @@
 #include "converter_fixture.h"
 #include "support/conversion_cases.h"
 
-
 namespace {
 
 TEST_F(ConverterProgram, ConvertsTheExampleListing)

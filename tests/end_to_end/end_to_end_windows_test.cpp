@@ -229,14 +229,4 @@ TEST_F(ConverterProgram, FailedReplacementLeavesTheEarlierFileWhole)
     EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
 }
 
-TEST(PosixOnly, CasesSkippedOnWindows)
-{
-    GTEST_SKIP() << "POSIX only, not run here: symbolic links, FIFOs, /dev/full and "
-                    "/proc/self/mem as files; a file size limit; the out-of-memory run, "
-                    "which redirects descriptor 2; names that differ only in case, or "
-                    "hold double quotes or trailing blanks, which Windows file names cannot; "
-                    "faults injected by strace; permission bits; overlapping runs; a "
-                    "255-byte name, which a test directory would take past MAX_PATH";
-}
-
 } // namespace

@@ -120,14 +120,19 @@ async function download(page, item) {
     return { name: started.suggestedFilename(), bytes: fs.readFileSync(await started.path()) };
 }
 
+function assert_same_bytes(got, expected) {
+    assert.ok(got.equals(expected),
+        `downloaded ${JSON.stringify(got.toString('latin1').slice(0, 200))}, `
+        + `expected ${JSON.stringify(expected.toString('latin1').slice(0, 200))}`);
+}
+
 async function assert_same_as_native(page, item, listing) {
     assert.equal(await finished(item), 'converted', await item.innerText());
     const expected = native_conversion(listing);
     const got = await download(page, item);
     assert.equal(got.name, expected.name);
-    assert.ok(got.bytes.equals(expected.bytes),
-        `downloaded ${JSON.stringify(got.bytes.toString('latin1').slice(0, 200))}, `
-        + `expected ${JSON.stringify(expected.bytes.toString('latin1').slice(0, 200))}`);
+    assert_same_bytes(got.bytes, expected.bytes);
+    return got;
 }
 
 // The benchmark's listing of short note lines: channels 1 to 15 spread
@@ -196,28 +201,37 @@ after(async () => {
 });
 
 const latin1 = (text) => Buffer.from(text, 'latin1');
-const all_sixteen = Array.from({ length: 16 }, (_, index) => 16 - index)
-    .map((channel) => `Channel: ${channel}\r\nO4 L8 C#&C#16 D${channel}\r\n`).join('');
+
+// The conversion cases that the program's own tests check too: each a
+// listing NAME.txt beside the converted file it must give.
+const cases_directory = path.join(repository, 'tests', 'cases');
+// What the view and the summary show for some of them.
+const display = {
+    example: { shows: 'A t120 o5 c2\nB o4 l8 c d e f+ g' },
+    cr_in_note_kept: { shows: 'A c\u27e8CR\u27e9d' },
+    nul_ends_line_text: { shows: 'A c4&8' },
+    high_bytes: { shows: 'A \u27e8C0\u27e9\u27e8FF\u27e9\u27e880\u27e9z+' },
+    marker_starts_piece: { shows: 'A note' },
+    all_sixteen: { summary: '16 channel lines' },
+    near_misses: { summary: 'no marker lines found' },
+    empty: { summary: 'no marker lines found' },
+};
+const shared_cases = fs.readdirSync(cases_directory).filter((file) => file.endsWith('.txt')).sort()
+    .map((name) => ({
+        name,
+        bytes: fs.readFileSync(path.join(cases_directory, name)),
+        converted: fs.readFileSync(path.join(cases_directory, `${name}.mml`)),
+        ...display[name.slice(0, -'.txt'.length)],
+    }));
 
 // Each listing dropped alone; `shows` is text the view must hold, `summary`
 // what the page must say beside the download.
 const listings = [
     { name: 'song.txt', bytes: fs.readFileSync(path.join(repository, 'examples', 'song.txt')),
         shows: 'A t96 o5 l4 c e g&8 f+8\nB o4' },
-    { name: 'line_ends.txt', bytes: latin1('Channel: 1\r\nc\rd\r\nChannel: 2\rno marker\r\n'
-        + 'Channel: 3\r\r\nnone either\r\nChannel: 4\nLF only\nChannel: 5\r'),
-    shows: 'A c\u27e8CR\u27e9d\nD lf only' },
-    { name: 'nul.txt', bytes: latin1('Channel: 1\0ignored\r\nc\0d\r\nChannel: 2\r\n\0\r\n'), shows: 'A c\nB \n' },
-    { name: 'ctrl_z.txt', bytes: latin1('Channel: 1\r\nc\x1ad\r\nChannel: 2\r\ne\r\n') },
-    { name: 'long_line.txt', bytes: latin1(`Channel: 1\r\n${'C#'.repeat(35000)}\r\nChannel: 2\r\nd\r\n`) },
-    { name: 'piece_boundary.txt', bytes: latin1(`${'x'.repeat(piece)}Channel: 1\r\nfound\r\n`),
-        shows: 'A found' },
-    { name: 'high_bytes.txt', bytes: latin1('Channel: 1\r\n\xe9t\xe9 \xff\x80\tABC\x7f\r\n'),
+    ...shared_cases,
+    { name: 'control_bytes.txt', bytes: latin1('Channel: 1\r\n\xe9t\xe9 \xff\x80\tABC\x7f\r\n'),
         shows: 'A \u27e8E9\u27e9t\u27e8E9\u27e9 \u27e8FF\u27e9\u27e880\u27e9\u2192abc\u27e87F\u27e9' },
-    { name: 'all_sixteen.txt', bytes: latin1(all_sixteen), shows: 'P o4 l8 c+&16 d16', summary: '16 channel lines' },
-    { name: 'none.txt', bytes: latin1('Title\r\nchannel: 1\r\nChannel: 17\r\nChannel:1\r\n Channel: 2\r\n'),
-        summary: 'no marker lines found' },
-    { name: 'empty.txt', bytes: Buffer.alloc(0), summary: 'no marker lines found' },
 ];
 
 describe('a dropped listing converts to the program\'s bytes', () => {
@@ -230,12 +244,15 @@ describe('a dropped listing converts to the program\'s bytes', () => {
         await opened.context.close();
     });
 
-    listings.forEach(({ name, bytes, shows, summary }, index) => {
+    listings.forEach(({ name, bytes, converted, shows, summary }, index) => {
         test(name, async () => {
             const { page } = opened;
             await drop_files(page, [{ name, bytes }]);
             const item = result(page, index);
-            await assert_same_as_native(page, item, write_listing(name, bytes));
+            const got = await assert_same_as_native(page, item, write_listing(name, bytes));
+            if (converted) {
+                assert_same_bytes(got.bytes, converted);
+            }
             if (shows) {
                 assert.ok((await item.locator('.view').textContent()).includes(shows),
                     await item.locator('.view').textContent());

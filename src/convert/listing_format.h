@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+
+// The byte rules of a channel listing that more than one part of the reader
+// depends on.
+
+// The first Ctrl-Z ends the data; nothing after it is ever read.
+inline constexpr char end_of_data = 0x1A;
+
+// A line buffer of 65,536 bytes holds at most this many bytes of a line, its
+// LF included; a longer line is read as several pieces, each a line of its own.
+inline constexpr std::size_t longest_piece = 65535;
+
+// The longest text that settles whether a piece is a marker line:
+// "Channel: 16" and CR LF.
+inline constexpr std::size_t settling_length = 13;
