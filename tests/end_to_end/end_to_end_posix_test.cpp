@@ -121,13 +121,20 @@ std::string large_notes_listing()
     return listing;
 }
 
+// g++ says so with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool under_address_sanitizer = true;
+#elif defined(__has_feature)
+constexpr bool under_address_sanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool under_address_sanitizer = false;
+#endif
+
 TEST_F(ConverterProgram, MemoryStaysFlatWhateverTheNumberOfNames)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, so peak memory says nothing";
-#endif
-#endif
+    if (under_address_sanitizer) {
+        GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, so peak memory says nothing";
+    }
     const std::string listing = large_notes_listing();
     std::vector<std::string> names;
     for (int index = 0; index < 60; ++index) {
