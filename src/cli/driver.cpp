@@ -7,6 +7,7 @@
 
 #include "cli/closing_pause.h"
 #include "cli/command_names.h"
+#include "cli/help.h"
 #include "cli/messages.h"
 #include "convert/conversion.h"
 #include "platform/platform.h"
@@ -21,12 +22,30 @@ int fail(std::string_view message, std::string_view name)
     return 1;
 }
 
-// A name that cannot be opened and looks like a request for help ("--help",
-// "-h", "/?") or is missing altogether: the user needs to hear what the
-// program takes.
+// A name that cannot be opened and looks like an option or a request for
+// help, or is missing altogether: the user needs to hear what the program
+// takes.
 bool wants_usage(std::string_view input_name)
 {
     return input_name.empty() || input_name.starts_with('-') || input_name == "/?";
+}
+
+// The conventional end of options, passed over among several names when no
+// file has its name.
+constexpr std::string_view end_of_options = "--";
+
+// A name that opened nothing: its message, and the usage line wherever the
+// name would get it when given alone.
+int report_unopened(const std::string& input_name)
+{
+    if (input_name == end_of_options) {
+        return 0;
+    }
+    fail(cannot_open, input_name);
+    if (wants_usage(input_name)) {
+        platform::write_error(usage_line(platform::host_name_rules()));
+    }
+    return 1;
 }
 
 // The name of the listing that `written`, the rest of a command line, gives.
@@ -72,7 +91,7 @@ int convert_named_listing(const std::string& input_name)
 {
     const std::optional<platform::file> input_stream = platform::open_listing(input_name);
     if (!input_stream) {
-        return fail(cannot_open, input_name);
+        return report_unopened(input_name);
     }
     return convert_opened_listing(input_name, *input_stream);
 }
@@ -89,7 +108,7 @@ std::optional<int> convert_each_name(std::span<const std::string> names)
         if (std::optional<platform::file> input_stream = platform::open_listing(input_names[first])) {
             int status = 0;
             for (std::size_t missing = 0; missing < first; ++missing) {
-                status = fail(cannot_open, input_names[missing]);
+                status |= report_unopened(input_names[missing]);
             }
             status |= convert_opened_listing(input_names[first], *input_stream);
             for (std::size_t next = first + 1; next < input_names.size(); ++next) {
@@ -109,14 +128,26 @@ int convert_named_listings(std::string_view command_line, std::span<const std::s
     if (std::optional<platform::file> input_stream = platform::open_listing(input_name)) {
         return convert_opened_listing(input_name, *input_stream);
     }
+    const platform::name_rules rules = platform::host_name_rules();
+    if (const std::optional<std::string> text = requested_text(rules, input_name)) {
+        if (!platform::write_output(*text)) {
+            platform::write_error(cannot_write_output);
+            return 1;
+        }
+        return 0;
+    }
     if (names.size() > 1) {
         if (const std::optional<int> status = convert_each_name(names)) {
             return *status;
         }
     }
     fail(cannot_open, input_name);
-    if (wants_usage(input_name)) {
-        platform::write_error(usage_line);
+    if (input_name.empty() && rules == platform::name_rules::windows) {
+        // Most often a double click on the program: its window then shows
+        // what to do, and waits for a key before it closes.
+        platform::write_error(help_text(rules, "\r\n"));
+    } else if (wants_usage(input_name)) {
+        platform::write_error(usage_line(rules));
     }
     return 1;
 }

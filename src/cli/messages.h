@@ -11,10 +11,7 @@ inline constexpr std::string_view cannot_read = "Can't read file ";
 inline constexpr std::string_view cannot_write = "Can't write file ";
 inline constexpr std::string_view out_of_memory = "Out of memory\r\n";
 inline constexpr std::string_view press_any_key = "Press any key to close this window.";
-
-inline constexpr std::string_view usage_line =
-    "usage: chan2mml LISTING (one channel listing, no options; "
-    "writes LISTING.mml beside it; see man chan2mml)\r\n";
+inline constexpr std::string_view cannot_write_output = "Can't write standard output\r\n";
 
 // A failure line: `message` and the name it concerns.
 std::string failure_line(std::string_view message, std::string_view name);

@@ -68,6 +68,10 @@ void prepare_process();
 // UTF-8 text as the characters it stands for.
 void write_error(std::string_view message);
 
+// Writes `text` to standard output, unbuffered, shown on a console as
+// write_error shows it. False when it could not all be written.
+bool write_output(std::string_view text);
+
 struct console_facts {
     // Standard error writes to a console, not to a file or pipe.
     bool error_on_console;

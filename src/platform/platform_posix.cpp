@@ -360,6 +360,11 @@ void write_error(std::string_view message)
     write_all(STDERR_FILENO, message);
 }
 
+bool write_output(std::string_view text)
+{
+    return write_all(STDOUT_FILENO, text);
+}
+
 // A terminal belongs to the shell or the terminal program that started the
 // converter and outlives it: there is never a window of its own to hold open,
 // so nothing here waits.

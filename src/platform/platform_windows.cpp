@@ -87,7 +87,7 @@ bool write_all(HANDLE output, std::string_view bytes)
     return true;
 }
 
-void write_console(HANDLE console, std::wstring_view text)
+bool write_console(HANDLE console, std::wstring_view text)
 {
     while (!text.empty()) {
         // Small calls, never splitting a surrogate pair between two of them.
@@ -98,10 +98,11 @@ void write_console(HANDLE console, std::wstring_view text)
         DWORD written = 0;
         if (!WriteConsoleW(console, text.data(), static_cast<DWORD>(size), &written, nullptr) ||
             written == 0) {
-            return;
+            return false;
         }
         text.remove_prefix(written);
     }
+    return true;
 }
 
 // The directory part of `path` with its final separator; empty for a bare name.
@@ -196,6 +197,18 @@ output_result write_by_rename(const std::wstring& path, HANDLE existing, std::st
     return output_result::cannot_write;
 }
 
+bool write_standard_stream(DWORD which, std::string_view text)
+{
+    const HANDLE stream = GetStdHandle(which);
+    DWORD mode = 0;
+    if (GetConsoleMode(stream, &mode)) {
+        // A console shows UTF-16 text as it is; bytes written to it would be
+        // read in its own code page, which is seldom UTF-8.
+        return write_console(stream, wide_text(text));
+    }
+    return write_all(stream, text);
+}
+
 } // namespace
 
 // The host keeps the command line as one string; the arguments are not used.
@@ -265,15 +278,12 @@ void prepare_process() {}
 
 void write_error(std::string_view message)
 {
-    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD mode = 0;
-    if (GetConsoleMode(error, &mode)) {
-        // A console shows UTF-16 text as it is; bytes written to it would be
-        // read in its own code page, which is seldom UTF-8.
-        write_console(error, wide_text(message));
-    } else {
-        write_all(error, message);
-    }
+    write_standard_stream(STD_ERROR_HANDLE, message);
+}
+
+bool write_output(std::string_view text)
+{
+    return write_standard_stream(STD_OUTPUT_HANDLE, text);
 }
 
 console_facts console_state()

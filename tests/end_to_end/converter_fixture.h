@@ -14,9 +14,19 @@
 
 inline const std::string converted_header = "Converted MML\r\n180\r\n";
 
-// Follows the message when the name is missing or looks like an option.
-inline const std::string usage_line = "usage: chan2mml LISTING (one channel listing, no options; "
-                                      "writes LISTING.mml beside it; see man chan2mml)\r\n";
+#include "cli/help.h"
+
+inline const platform::name_rules host_rules = platform::host_name_rules();
+
+// Follows the message when the name looks like an option, or on POSIX when
+// it is missing.
+inline const std::string usage = usage_line(host_rules);
+
+// What a run without a name writes: on Windows, most often a double click,
+// the whole help.
+inline const std::string no_name_message =
+    "Can't open file \r\n" +
+    (host_rules == platform::name_rules::windows ? help_text(host_rules, "\r\n") : usage);
 
 // A path as UTF-8 bytes with '/' between its parts, whatever the host's own
 // encoding of names.

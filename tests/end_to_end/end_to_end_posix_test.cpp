@@ -63,6 +63,17 @@ TEST_F(ConverterProgram, FullDiskIsReported)
     EXPECT_TRUE(std::filesystem::is_symlink(path("song.txt.mml")));
 }
 
+TEST_F(ConverterProgram, HelpThatCannotBeWrittenFails)
+{
+    run_options options;
+    options.command_prefix = {"sh", "-c", "exec \"$@\" >/dev/full", "sh"};
+    for (const std::string request : {"--help", "--version"}) {
+        const program_run result = run_converter_program(directory_, {request}, options);
+        EXPECT_EQ(result.status, 1) << request;
+        EXPECT_EQ(result.standard_error, "Can't write standard output\r\n") << request;
+    }
+}
+
 TEST_F(ConverterProgram, FileSizeLimitLeavesTheEarlierFileWhole)
 {
     // The converted file outgrows the file size limit; the listing and the

@@ -98,7 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
         several_names_case{"NoneExist", {"a.txt"}, {"x.txt", "Y.txt"}, 1,
                            "Can't open file x.txt y.txt\r\n", {}},
         several_names_case{"WholeNameWinsOverItsParts", {"my", "song.txt", "my song.txt"},
-                           {"my", "song.txt"}, 0, "", {"my song.txt.mml"}}),
+                           {"my", "song.txt"}, 0, "", {"my song.txt.mml"}},
+        several_names_case{"OptionLikeNamesGetTheUsageLineEach", {"a.txt"},
+                           {"--help", "a.txt", "-X", "/?"}, 1,
+                           "Can't open file --help\r\n" + usage + "Can't open file -x\r\n" +
+                               usage + "Can't open file /?\r\n" + usage,
+                           {"a.txt.mml"}},
+        several_names_case{"EndOfOptionsIsPassedOver", {"-a.txt", "b.txt"},
+                           {"--", "-a.txt", "--", "b.txt"}, 0, "", {"-a.txt.mml", "b.txt.mml"}},
+        several_names_case{"ListingNamedLikeTheEndOfOptions", {"--", "b.txt"}, {"--", "b.txt"}, 0,
+                           "", {"--.mml", "b.txt.mml"}}),
     [](const testing::TestParamInfo<several_names_case>& info) { return info.param.name; });
 
 TEST_F(ConverterProgram, EachOfSeveralNamesHasItsOwnFailure)
@@ -121,11 +130,10 @@ TEST_F(ConverterProgram, ListingThatCannotBeOpened)
 {
     std::filesystem::create_directory(path("folder"));
     for (const failure_case& failure : {
-             failure_case{{}, "Can't open file \r\n" + usage_line},
-             failure_case{{"  "}, "Can't open file \r\n" + usage_line},
-             failure_case{{"--help"}, "Can't open file --help\r\n" + usage_line},
-             failure_case{{"-H"}, "Can't open file -h\r\n" + usage_line},
-             failure_case{{"/?"}, "Can't open file /?\r\n" + usage_line},
+             failure_case{{}, no_name_message},
+             failure_case{{"  "}, no_name_message},
+             failure_case{{"--hel"}, "Can't open file --hel\r\n" + usage},
+             failure_case{{"-V"}, "Can't open file -v\r\n" + usage},
              failure_case{{"Missing.TXT"}, "Can't open file missing.txt\r\n"},
              failure_case{{"folder"}, "Can't open file folder\r\n"},
          }) {
@@ -143,6 +151,29 @@ TEST_F(ConverterProgram, ListingThatCannotBeOpened)
 TEST_F(ConverterProgram, ListingNamedLikeAnOptionIsConverted)
 {
     EXPECT_EQ(convert("Channel: 1\nc\n", "--help"), converted_header + "A c\r\n");
+    EXPECT_EQ(convert("Channel: 2\nv\n", "--version"), converted_header + "B v\r\n");
+}
+
+// The host's text files end their lines in LF, or on Windows in CR LF.
+const std::string output_line_end = host_rules == platform::name_rules::windows ? "\r\n" : "\n";
+
+TEST_F(ConverterProgram, HelpGoesToStandardOutput)
+{
+    for (const std::string request : {"--help", "-h", "-H", "/?", "--HELP"}) {
+        const program_run result = run_converter_program(directory_, {request});
+        EXPECT_EQ(result.status, 0) << request;
+        EXPECT_EQ(result.standard_error, "") << request;
+        EXPECT_EQ(result.standard_output, help_text(host_rules, output_line_end)) << request;
+    }
+    EXPECT_EQ(names_on_disk(), std::vector<std::string>{});
+}
+
+TEST_F(ConverterProgram, VersionGoesToStandardOutput)
+{
+    const program_run result = run_converter_program(directory_, {"--Version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(result.standard_output, "chan2mml " CHAN2MML_VERSION + output_line_end);
 }
 
 TEST_F(ConverterProgram, ConvertedFileThatCannotBeCreated)

@@ -48,15 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
         command_line_case{"chan2mml song.txt", 0, ""},
         command_line_case{"\"C:\\My Tools\\chan2mml.exe\" SONG.TXT", 0, ""},
         // Only a space ends the program name, so a tab leaves no name at all.
-        command_line_case{"chan2mml\tsong.txt", 1, "Can't open file \r\n" + usage_line},
+        command_line_case{"chan2mml\tsong.txt", 1, no_name_message},
         command_line_case{"\"chan2mml\"x song.txt", 0, ""},
         command_line_case{"chan2mml \t\r\n Song.txt", 0, ""},
         command_line_case{"chan2mml \"Song.txt\"", 0, ""},
         // The quotes go, and so do the blanks behind them, which the host
         // would drop when it opens the listing.
         command_line_case{"chan2mml \"Song.txt\"  ", 0, ""},
-        command_line_case{"chan2mml", 1, "Can't open file \r\n" + usage_line},
-        command_line_case{"chan2mml /?", 1, "Can't open file /?\r\n" + usage_line}));
+        command_line_case{"chan2mml", 1, no_name_message},
+        command_line_case{"chan2mml -x", 1, "Can't open file -x\r\n" + usage}));
 
 // A command line as Explorer, cmd or PowerShell writes it: {program} and
 // {directory} stand for the converter's and the test directory's full paths.
@@ -146,6 +146,19 @@ TEST_F(ConverterProgram, FailureInAConsoleWindowOfItsOwnWaitsForAKey)
     EXPECT_TRUE(result.waited_for_key);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.screen, "Can't open file Été perdu.txt\nPress any key to close this window.");
+}
+
+// A double click: no name, and a window that closes with the program.
+TEST_F(ConverterProgram, WithoutANameTheWindowShowsTheHelpAndWaits)
+{
+    const console_run result = run_in_own_console(directory_, "chan2mml.exe");
+    EXPECT_TRUE(result.waited_for_key);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.screen.find("Drop one or more listings onto chan2mml.exe"), std::string::npos)
+        << result.screen;
+    EXPECT_TRUE(result.screen.ends_with("how-to-use.txt, beside chan2mml.exe.\n"
+                                        "Press any key to close this window."))
+        << result.screen;
 }
 
 TEST_F(ConverterProgram, FailureInASharedConsoleShowsTheNameAndEnds)
