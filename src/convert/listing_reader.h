@@ -18,7 +18,8 @@ using listing_source = std::function<std::ptrdiff_t(std::span<char> buffer)>;
 
 // Cuts a channel listing into line pieces in a single pass, front to back.
 // CR LF reads as LF; the data ends at the end of the file or at the first
-// Ctrl-Z (0x1A) byte. Memory stays fixed whatever the size of the listing.
+// Ctrl-Z (0x1A) byte. A byte-order mark at the very start is passed over.
+// Memory stays fixed whatever the size of the listing.
 class listing_reader {
 public:
     explicit listing_reader(listing_source source, search_path path = fastest_search_path());

@@ -8,9 +8,12 @@ namespace naive_model {
 namespace {
 
 // The bytes a text-mode read delivers: everything before the first Ctrl-Z,
-// with each CR LF turned into LF.
+// with each CR LF turned into LF, less a byte-order mark at the very start.
 std::string delivered_bytes(std::string_view listing)
 {
+    if (listing.starts_with("\xEF\xBB\xBF")) {
+        listing.remove_prefix(3);
+    }
     std::string bytes;
     bytes.reserve(listing.size());
     for (std::size_t index = 0; index < listing.size(); ++index) {
