@@ -1,34 +1,69 @@
 # What gets installed, and the packages CPack makes of it: a .deb and a
 # .tar.gz on Linux, a .zip of the .exe with its how-to text on Windows.
 
+set(CHAN2MML_MAINTAINER "The chan2mml authors <chan2mml@example.org>"
+  CACHE STRING "Maintainer of the Debian package, as \"Name <address>\"")
+
 include(GNUInstallDirs)
+# The program is installed stripped, as the packages hold it, whatever the
+# build type: symbols are for a build tree, not for a user's disk.
+install(CODE "set(CMAKE_INSTALL_DO_STRIP ON)" COMPONENT program)
 if(WIN32)
-  # A zip to unpack anywhere: the program and its how-to side by side.
-  install(TARGETS chan2mml RUNTIME DESTINATION .)
-  install(FILES packaging/windows/how-to-use.txt DESTINATION .)
+  # A zip to unpack anywhere: the program, its how-to and the licence side by
+  # side.
+  install(TARGETS chan2mml RUNTIME DESTINATION . COMPONENT program)
+  install(FILES packaging/windows/how-to-use.txt README.md DESTINATION . COMPONENT program)
+  # Named so that a double click opens it in a text editor.
+  install(FILES LICENSE RENAME LICENSE.txt DESTINATION . COMPONENT program)
 else()
-  # The page carries the project's version; it is installed compressed, as
-  # Debian's packages have theirs.
+  # The page carries the project's version; it and the changelog are
+  # installed compressed, as Debian's packages have them, without a time
+  # stamp so that two builds give the same bytes.
   configure_file(man/chan2mml.1.in man/chan2mml.1 @ONLY)
+  configure_file(packaging/debian/changelog.in changelog @ONLY)
   set(man_page ${CMAKE_CURRENT_BINARY_DIR}/man/chan2mml.1.gz)
+  set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
   add_custom_command(OUTPUT ${man_page}
     COMMAND gzip -9nfk ${CMAKE_CURRENT_BINARY_DIR}/man/chan2mml.1
     DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/man/chan2mml.1)
-  add_custom_target(man_page ALL DEPENDS ${man_page})
-  install(TARGETS chan2mml RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  add_custom_command(OUTPUT ${changelog}
+    COMMAND gzip -9nfk ${CMAKE_CURRENT_BINARY_DIR}/changelog
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog)
+  add_custom_target(compressed_docs ALL DEPENDS ${man_page} ${changelog})
+  install(TARGETS chan2mml RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+  install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+  install(FILES packaging/debian/copyright ${changelog}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/chan2mml COMPONENT debian)
+  install(FILES packaging/debian/lintian-overrides RENAME chan2mml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT debian)
+  # Beside bin/ in the .tar.gz, where a user who unpacks it looks first.
+  install(FILES README.md LICENSE DESTINATION . COMPONENT archive)
 endif()
 
 set(CPACK_PACKAGE_NAME chan2mml)
-set(CPACK_PACKAGE_VENDOR "chan2mml developers")
-set(CPACK_PACKAGE_CONTACT "chan2mml developers <chan2mml@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Converts channel listings into MML files")
+set(CPACK_PACKAGE_VENDOR "the chan2mml authors")
+set(CPACK_PACKAGE_CONTACT ${CHAN2MML_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert channel listings into MML files")
+set(CPACK_PACKAGE_DESCRIPTION [[
+chan2mml reads a channel listing, a text file in which the marker lines
+Channel: 1 to Channel: 16 are each followed by one line of notes, and writes
+an MML file beside it: two header lines, then one track line per channel
+found, A to P, with sharps written as plus signs, ties folded and capitals
+lowered.
+.
+Several listings convert in one run. A converted file is written whole or not
+at all, so a failure never leaves a broken one behind.]])
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
+# Each package takes the parts meant for it: Debian's own files in the .deb,
+# the README and the licence at the top of the .tar.gz.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_parts.cmake)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(CPACK_GENERATOR "DEB;TGZ")
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
