@@ -9,10 +9,17 @@
 
 namespace {
 
-TEST_F(ConverterProgram, DropInAFolderPast300CharactersConverts)
+// A path as UTF-8 with the host's own separators, as a command line has it.
+std::string native_utf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+TEST_F(ConverterProgram, ListingInAFolderPast300CharactersConverts)
 {
     std::filesystem::path folder = directory_;
-    while (folder.native().size() < 300) {
+    while (folder.lexically_relative(directory_).native().size() < 300) {
         folder /= L"a folder with a long name of its own";
     }
     std::filesystem::create_directories(folder);
@@ -20,16 +27,20 @@ TEST_F(ConverterProgram, DropInAFolderPast300CharactersConverts)
     std::ofstream(listing, std::ios::binary) << "Channel: 1\r\nC\r\n";
 
     // Dropped, it arrives as its full path in quotes.
-    const auto native_utf8 = [](const std::filesystem::path& path) {
-        const std::u8string text = path.u8string();
-        return std::string(text.begin(), text.end());
-    };
     std::string command_line = "\"";
     command_line.append(native_utf8(converter_program())).append("\" \"");
     command_line.append(native_utf8(listing)).append("\"");
-    const program_run result = run_command_line(directory_, converter_program(), command_line);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.standard_error, "");
+    const program_run dropped = run_command_line(directory_, converter_program(), command_line);
+    EXPECT_EQ(dropped.status, 0);
+    EXPECT_EQ(dropped.standard_error, "");
+    EXPECT_EQ(take_file_bytes(folder / L"song.txt.mml"), converted_header + "A c\r\n");
+
+    // Typed, the name is relative and itself past 300 characters.
+    const program_run typed = run_command_line(
+        directory_, converter_program(),
+        "chan2mml.exe \"" + native_utf8(listing.lexically_relative(directory_)) + "\"");
+    EXPECT_EQ(typed.status, 0);
+    EXPECT_EQ(typed.standard_error, "");
     EXPECT_EQ(file_bytes(folder / L"song.txt.mml"), converted_header + "A c\r\n");
 }
 
