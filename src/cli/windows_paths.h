@@ -20,8 +20,8 @@
 std::optional<std::string> starting_directory(std::string_view name);
 
 // `name` in extended form. `current_directory` is the full path of what
-// starting_directory gives for it (not used for a full name); when it is
-// none, the name is left as it is. The last part of the name is taken as it
+// starting_directory gives for it (not used for a full name); when the host
+// could give none (empty), the name is left as it is. The last part of the name is taken as it
 // stands: its trailing dots and blanks have been dropped already
 // (file_name_as_written). A name already in a device form ("\\?\", "\\.\")
 // and the empty name are left as they are.
