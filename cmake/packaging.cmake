@@ -43,7 +43,7 @@ endif()
 set(CPACK_PACKAGE_NAME chan2mml)
 set(CPACK_PACKAGE_VENDOR "the chan2mml authors")
 set(CPACK_PACKAGE_CONTACT ${CHAN2MML_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert channel listings into MML files")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_PACKAGE_DESCRIPTION [[
 chan2mml reads a channel listing, a text file in which the marker lines
 Channel: 1 to Channel: 16 are each followed by one line of notes, and writes

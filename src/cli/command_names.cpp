@@ -63,9 +63,14 @@ std::string file_name_as_written(platform::name_rules rules, std::string_view na
     std::string file_name(name);
     if (rules == platform::name_rules::windows) {
         std::erase(file_name, '"');
-        // The host drops blanks at the end of a name when it opens it; dropped
-        // here too, the converted file is named after the file really read.
-        file_name.erase(file_name.find_last_not_of(' ') + 1);
+        // The host drops blanks and dots at the end of a name when it opens
+        // it; dropped here too, the converted file is named after the file
+        // really read. A last part "." or ".." is a folder, and stays one.
+        const std::size_t last_part = file_name.find_last_of("\\/") + 1;
+        const std::string_view last = std::string_view(file_name).substr(last_part);
+        if (last != "." && last != "..") {
+            file_name.erase(file_name.find_last_not_of(" .") + 1);
+        }
     }
     return file_name;
 }

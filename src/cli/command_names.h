@@ -22,7 +22,8 @@ std::vector<std::string> command_names(platform::name_rules rules, std::string_v
                                        std::span<char* const> arguments);
 
 // The file name that `name`, as written on the command line, stands for.
-// A Windows file name cannot hold a double quote, nor end in a blank, so there
-// every quote is the shell's quoting and is dropped, and so are blanks at the
-// end; elsewhere the name stands as written.
+// A Windows file name cannot hold a double quote, nor end in a blank or a
+// dot, so there every quote is the shell's quoting and is dropped, and so are
+// blanks and dots at the end (not those of a last part "." or ".."); elsewhere
+// the name stands as written.
 std::string file_name_as_written(platform::name_rules rules, std::string_view name);

@@ -9,6 +9,8 @@
 #include "cli/command_names.h"
 #include "cli/help.h"
 #include "cli/messages.h"
+#include "cli/wildcards.h"
+#include "cli/windows_paths.h"
 #include "convert/conversion.h"
 #include "platform/platform.h"
 #include "text/temp_string.h"
@@ -55,6 +57,13 @@ std::string input_name_from(std::string_view written)
     return file_name_as_written(platform::host_name_rules(), lower_copy(trim_left(written)));
 }
 
+// The listing `input_name` names, opened under the name the host's file calls
+// take for it; messages keep the name as the user wrote it.
+std::optional<platform::file> open_named_listing(const std::string& input_name)
+{
+    return platform::open_listing(host_file_name(platform::host_name_rules(), input_name));
+}
+
 // Every temporary string a listing's conversion drew is released when it
 // ends, however it ends.
 struct listing_scope {
@@ -74,7 +83,8 @@ int convert_opened_listing(const std::string& input_name, platform::file input_s
     }
     const std::string output_name(join_strings({input_name, ".mml"}));
     const platform::output_result result =
-        platform::write_converted_file(output_name, input_stream, *converted);
+        platform::write_converted_file(host_file_name(platform::host_name_rules(), output_name),
+                                       input_stream, *converted);
     platform::close_file(input_stream);
     switch (result) {
     case platform::output_result::written:
@@ -89,7 +99,7 @@ int convert_opened_listing(const std::string& input_name, platform::file input_s
 
 int convert_named_listing(const std::string& input_name)
 {
-    const std::optional<platform::file> input_stream = platform::open_listing(input_name);
+    const std::optional<platform::file> input_stream = open_named_listing(input_name);
     if (!input_stream) {
         return report_unopened(input_name);
     }
@@ -98,14 +108,17 @@ int convert_named_listing(const std::string& input_name)
 
 // Converts each name in turn, as if given alone, once one of them can be
 // opened; nothing when none can, so that the caller reports the whole line.
+// A name with a wildcard stands for the listings it matches.
 std::optional<int> convert_each_name(std::span<const std::string> names)
 {
     std::vector<std::string> input_names;
     for (const std::string& name : names) {
-        input_names.push_back(input_name_from(name));
+        const std::vector<std::string> listings =
+            listings_named(platform::host_name_rules(), input_name_from(name));
+        input_names.insert(input_names.end(), listings.begin(), listings.end());
     }
     for (std::size_t first = 0; first < input_names.size(); ++first) {
-        if (std::optional<platform::file> input_stream = platform::open_listing(input_names[first])) {
+        if (std::optional<platform::file> input_stream = open_named_listing(input_names[first])) {
             int status = 0;
             for (std::size_t missing = 0; missing < first; ++missing) {
                 status |= report_unopened(input_names[missing]);
@@ -125,7 +138,7 @@ int convert_named_listings(std::string_view command_line, std::span<const std::s
     const std::string input_name = input_name_from(command_tail(command_line));
     // The whole rest of the line is one name whenever it names a listing, so
     // a name with blanks needs no quotes.
-    if (std::optional<platform::file> input_stream = platform::open_listing(input_name)) {
+    if (std::optional<platform::file> input_stream = open_named_listing(input_name)) {
         return convert_opened_listing(input_name, *input_stream);
     }
     const platform::name_rules rules = platform::host_name_rules();
@@ -136,7 +149,7 @@ int convert_named_listings(std::string_view command_line, std::span<const std::s
         }
         return 0;
     }
-    if (names.size() > 1) {
+    if (names.size() > 1 || holds_wildcard(input_name)) {
         if (const std::optional<int> status = convert_each_name(names)) {
             return *status;
         }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // All the converter asks of its host. One source file per host implements it;
 // nothing else in the program includes a host header.
@@ -38,6 +39,17 @@ enum class name_rules {
 };
 
 name_rules host_name_rules();
+
+// The full path the host makes of `name` against the current directory
+// (for "C:", against that drive's). Where every file call resolves a
+// relative name itself (POSIX), the name as it is.
+std::string full_path(std::string_view name);
+
+// The names of the files, not folders, in the folder of `pattern` that the
+// last part of `pattern` matches by the host's own wildcard rules, in no set
+// order. Nothing where the shell expands wildcards before the program starts
+// (POSIX): there a name is never a pattern.
+std::vector<std::string> files_matching(std::string_view pattern);
 
 // Opens the listing for reading. Nothing when it cannot be opened or is a
 // directory. On a host whose file names are case-sensitive, a name that

@@ -290,6 +290,16 @@ name_rules host_name_rules()
     return name_rules::posix;
 }
 
+std::string full_path(std::string_view name)
+{
+    return std::string(name);
+}
+
+std::vector<std::string> files_matching(std::string_view)
+{
+    return {};
+}
+
 std::optional<file> open_listing(std::string_view name)
 {
     const std::string exact(name);

@@ -222,6 +222,51 @@ name_rules host_name_rules()
     return name_rules::windows;
 }
 
+std::string full_path(std::string_view name)
+{
+    const std::wstring wide_name = wide_text(name);
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = GetFullPathNameW(wide_name.c_str(), static_cast<DWORD>(path.size()),
+                                            path.data(), nullptr);
+        if (size == 0) {
+            return {};
+        }
+        if (size < path.size()) {
+            path.resize(size);
+            return utf8_text(path);
+        }
+        path.resize(size);
+    }
+}
+
+std::vector<std::string> files_matching(std::string_view pattern)
+{
+    struct folder_search {
+        HANDLE handle;
+        ~folder_search()
+        {
+            if (handle != INVALID_HANDLE_VALUE) {
+                FindClose(handle);
+            }
+        }
+    };
+    WIN32_FIND_DATAW found;
+    const folder_search search{FindFirstFileExW(wide_text(pattern).c_str(), FindExInfoBasic, &found,
+                                                FindExSearchNameMatch, nullptr,
+                                                FIND_FIRST_EX_LARGE_FETCH)};
+    std::vector<std::string> names;
+    if (search.handle == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            names.push_back(utf8_text(found.cFileName));
+        }
+    } while (FindNextFileW(search.handle, &found));
+    return names;
+}
+
 // File names match regardless of case here, so the host finds the listing.
 std::optional<file> open_listing(std::string_view name)
 {

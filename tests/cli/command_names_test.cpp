@@ -98,7 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
         written_name_case{"TrailingBlanks", "song.txt  ", "song.txt  ", "song.txt"},
         written_name_case{"BlanksInsideQuotesAtTheEnd", "\"song.txt \"", "\"song.txt \"", "song.txt"},
         written_name_case{"LeadingBlankStays", " song.txt", " song.txt", " song.txt"},
-        written_name_case{"OnlyQuotes", "\"\"", "\"\"", ""}),
+        written_name_case{"OnlyQuotes", "\"\"", "\"\"", ""},
+        written_name_case{"TrailingDot", "trail.txt.", "trail.txt.", "trail.txt"},
+        written_name_case{"DotsAndBlanksMixed", "\"trail.txt. .\" ", "\"trail.txt. .\" ", "trail.txt"},
+        written_name_case{"DotInsideStays", "song.v2.txt", "song.v2.txt", "song.v2.txt"},
+        written_name_case{"ParentFolderStays", "songs\\..", "songs\\..", "songs\\.."},
+        written_name_case{"CurrentFolderStays", ".", ".", "."}),
     [](const testing::TestParamInfo<written_name_case>& info) { return info.param.name; });
 
 } // namespace

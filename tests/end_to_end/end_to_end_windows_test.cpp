@@ -74,8 +74,21 @@ void PrintTo(const started_as_case& value, std::ostream* out)
     *out << value.name;
 }
 
+// A path in extended form: the test's own file calls need it too, or
+// "aux.txt" would be the device AUX for them as well.
+std::filesystem::path extended(const std::filesystem::path& path)
+{
+    return LR"(\\?\)" + path.lexically_normal().native();
+}
+
 class StartedAs : public ConverterProgram, public testing::WithParamInterface<started_as_case> {
 protected:
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(extended(directory_), ignored);
+    }
+
     std::string filled_in(std::string text) const
     {
         const auto utf8 = [](const std::filesystem::path& path) {
@@ -97,7 +110,7 @@ TEST_P(StartedAs, ConvertsWhatTheUserMeant)
 {
     std::filesystem::create_directory(path("Sub Dir"));
     for (const std::string& name : GetParam().listings) {
-        write_file(name, listing);
+        std::ofstream(extended(path(name)), std::ios::binary) << listing;
     }
     const program_run result =
         run_command_line(directory_, converter_program(), filled_in(GetParam().command_line));
@@ -110,7 +123,7 @@ TEST_P(StartedAs, ConvertsWhatTheUserMeant)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names_on_disk(), expected);
     for (const std::string& converted_name : GetParam().converted) {
-        EXPECT_EQ(read_file(converted_name), converted) << converted_name;
+        EXPECT_EQ(file_bytes(extended(path(converted_name))), converted) << converted_name;
     }
 }
 
@@ -137,7 +150,36 @@ INSTANTIATE_TEST_SUITE_P(
         // Only A to Z are lowered.
         started_as_case{"DropOfAnAccentedName", {"Chanson Été.txt"},
                         R"("{program}" "{directory}\Chanson Été.txt")", 0, "",
-                        {"chanson Été.txt.mml"}}),
+                        {"chanson Été.txt.mml"}},
+        // Made by tools other than Explorer: a plain path would reach the
+        // devices AUX and NUL instead.
+        started_as_case{"DropOfAuxTxt", {"aux.txt"}, R"("{program}" "{directory}\aux.txt")", 0, "",
+                        {"aux.txt.mml"}},
+        started_as_case{"DropOfNulTxt", {"Nul.txt"}, R"("{program}" "{directory}\Nul.txt")", 0, "",
+                        {"nul.txt.mml"}},
+        started_as_case{"TypedDeviceNameAlone", {}, "chan2mml.exe NUL", 1, "Can't open file nul\r\n",
+                        {}},
+        // The host drops the dot when it opens the name, so it is dropped
+        // from the converted file's name too.
+        started_as_case{"TypedTrailingDot", {"trail.txt"}, R"(chan2mml.exe "trail.txt.")", 0, "",
+                        {"trail.txt.mml"}},
+        started_as_case{"TypedParentFolder", {"song.txt"}, R"(chan2mml.exe "Sub Dir\..\Song.txt")", 0,
+                        "", {"song.txt.mml"}},
+        started_as_case{"TypedWildcard", {"b.txt", "A.txt", "other.lst"}, "chan2mml.exe *.txt", 0,
+                        "", {"a.txt.mml", "b.txt.mml"}},
+        started_as_case{"TypedWildcardInAFolder", {"Sub Dir/One.txt", "Sub Dir/Two.lst"},
+                        R"(chan2mml.exe "Sub Dir\*.txt")", 0, "", {"Sub Dir/one.txt.mml"}},
+        started_as_case{"TypedWildcardMatchingAFolderTooTakesTheFiles", {"Song"},
+                        "chan2mml.exe S*", 0, "", {"song.mml"}},
+        started_as_case{"TypedWildcardMatchingOnlyAFolder", {}, "chan2mml.exe Sub?Dir", 1,
+                        "Can't open file sub?dir\r\n", {}},
+        started_as_case{"TypedWildcardMatchingNothing", {"song.txt"}, "chan2mml.exe *.LST", 1,
+                        "Can't open file *.lst\r\n", {}},
+        started_as_case{"TypedWildcardMatchingNothingBesideAListing", {"song.txt"},
+                        "chan2mml.exe *.lst Song.txt", 1, "Can't open file *.lst\r\n",
+                        {"song.txt.mml"}},
+        started_as_case{"TypedWildcardsEachStandForTheirMatches", {"a.txt", "b.lst"},
+                        "chan2mml.exe *.lst *.txt", 0, "", {"a.txt.mml", "b.lst.mml"}}),
     [](const testing::TestParamInfo<started_as_case>& info) { return info.param.name; });
 
 TEST_F(ConverterProgram, FailureInAConsoleWindowOfItsOwnWaitsForAKey)

@@ -1,0 +1,101 @@
+// Paths past the 260 characters that plain Windows paths may have, and what
+// the program file holds so that the system lets it use them. Wine has no
+// such limit, so the limit itself rests on the unit table of extended paths.
+#include <windows.h>
+
+#include <string>
+
+#include "converter_fixture.h"
+
+namespace {
+
+// A path as UTF-8 with the host's own separators, as a command line has it.
+std::string native_utf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+TEST_F(ConverterProgram, ListingInAFolderPast300CharactersConverts)
+{
+    std::filesystem::path folder = directory_;
+    while (folder.lexically_relative(directory_).native().size() < 300) {
+        folder /= L"a folder with a long name of its own";
+    }
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path listing = folder / L"Song.txt";
+    std::ofstream(listing, std::ios::binary) << "Channel: 1\r\nC\r\n";
+
+    // Dropped, it arrives as its full path in quotes.
+    std::string command_line = "\"";
+    command_line.append(native_utf8(converter_program())).append("\" \"");
+    command_line.append(native_utf8(listing)).append("\"");
+    const program_run dropped = run_command_line(directory_, converter_program(), command_line);
+    EXPECT_EQ(dropped.status, 0);
+    EXPECT_EQ(dropped.standard_error, "");
+    EXPECT_EQ(take_file_bytes(folder / L"song.txt.mml"), converted_header + "A c\r\n");
+
+    // Typed, the name is relative and itself past 300 characters.
+    const program_run typed = run_command_line(
+        directory_, converter_program(),
+        "chan2mml.exe \"" + native_utf8(listing.lexically_relative(directory_)) + "\"");
+    EXPECT_EQ(typed.status, 0);
+    EXPECT_EQ(typed.standard_error, "");
+    EXPECT_EQ(file_bytes(folder / L"song.txt.mml"), converted_header + "A c\r\n");
+}
+
+// Resource 1 of `type` (24: the manifest, 16: the version) in the
+// converter's program file, as bytes.
+std::string program_resource(LPCWSTR type)
+{
+    const HMODULE program = LoadLibraryExW(converter_program().c_str(), nullptr,
+                                           LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!program) {
+        return {};
+    }
+    std::string bytes;
+    if (const HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(1), type)) {
+        const HGLOBAL loaded = LoadResource(program, found);
+        const char* start = static_cast<const char*>(LockResource(loaded));
+        bytes.assign(start, SizeofResource(program, found));
+    }
+    FreeLibrary(program);
+    return bytes;
+}
+
+TEST(ProgramFile, HoldsTheManifest)
+{
+    const std::string manifest = program_resource(MAKEINTRESOURCEW(24));
+    EXPECT_NE(manifest.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos)
+        << manifest;
+    EXPECT_NE(manifest.find(R"(<requestedExecutionLevel level="asInvoker")"), std::string::npos);
+    // Windows 10 and 11 have one identifier.
+    EXPECT_NE(manifest.find(R"(<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>)"),
+              std::string::npos);
+}
+
+// A text of the version resource's U.S. English table.
+std::wstring version_text(const std::string& resource, const std::wstring& field)
+{
+    void* text = nullptr;
+    UINT size = 0;
+    const std::wstring query = L"\\StringFileInfo\\040904B0\\" + field;
+    if (!VerQueryValueW(resource.data(), query.c_str(), &text, &size) || size == 0) {
+        return {};
+    }
+    return std::wstring(static_cast<const wchar_t*>(text), size - 1);
+}
+
+TEST(ProgramFile, HoldsTheVersionAndDescription)
+{
+    // VerQueryValueW may write into the copy it reads.
+    std::string resource = program_resource(MAKEINTRESOURCEW(16));
+    ASSERT_FALSE(resource.empty());
+    EXPECT_EQ(version_text(resource, L"ProductName"), L"chan2mml");
+    EXPECT_EQ(version_text(resource, L"FileDescription"), L"" CHAN2MML_DESCRIPTION);
+    EXPECT_EQ(version_text(resource, L"ProductVersion"), L"" CHAN2MML_VERSION);
+    EXPECT_EQ(version_text(resource, L"FileVersion"), L"" CHAN2MML_VERSION);
+    EXPECT_EQ(version_text(resource, L"OriginalFilename"), L"chan2mml.exe");
+}
+
+} // namespace
