@@ -18,6 +18,20 @@ inline const std::string converted_header = "Converted MML\r\n180\r\n";
 inline const std::string usage_line = "usage: chan2mml LISTING (one channel listing, no options; "
                                       "writes LISTING.mml beside it; see man chan2mml)\r\n";
 
+// The line after a failure line for an error of the host, as the host words
+// it: POSIX's strerror, or the system's message on Windows.
+inline std::string reason_line(const std::string& posix, [[maybe_unused]] const std::string& windows)
+{
+#ifdef _WIN32
+    return "  " + windows + "\r\n";
+#else
+    return "  " + posix + "\r\n";
+#endif
+}
+
+inline const std::string no_such_file = reason_line("No such file or directory", "File not found");
+inline const std::string is_a_directory = reason_line("Is a directory", "Access denied");
+
 // A path as UTF-8 bytes with '/' between its parts, whatever the host's own
 // encoding of names.
 inline std::string utf8_text(const std::filesystem::path& path)

@@ -31,7 +31,7 @@ TEST_F(ConverterProgram, QuotesAndTrailingBlanksStayInTheName)
     write_file("song.txt", listing);
     const program_run result = run({"song.txt "});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't open file song.txt \r\n");
+    EXPECT_EQ(result.standard_error, "Can't open file song.txt \r\n" + no_such_file);
     EXPECT_FALSE(exists("song.txt.mml"));
 }
 
@@ -48,7 +48,8 @@ TEST_F(ConverterProgram, ConvertedNameLeadingToTheListingIsRefused)
     for (const std::string name : {"song.txt", "hard.txt", "chain.txt"}) {
         const program_run result = run({name});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.standard_error, "Can't open file " + name + ".mml\r\n");
+        EXPECT_EQ(result.standard_error,
+                  "Can't open file " + name + ".mml\r\n  it leads to the listing itself\r\n");
         EXPECT_EQ(read_file(name), listing);
     }
 }
@@ -59,7 +60,7 @@ TEST_F(ConverterProgram, FullDiskIsReported)
     std::filesystem::create_symlink("/dev/full", path("song.txt.mml"));
     const program_run result = run({"song.txt"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n");
+    EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n  No space left on device\r\n");
     EXPECT_TRUE(std::filesystem::is_symlink(path("song.txt.mml")));
 }
 
@@ -75,7 +76,7 @@ TEST_F(ConverterProgram, FileSizeLimitLeavesTheEarlierFileWhole)
     const program_run result = run_converter_program(directory_, {"song.txt"}, options);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n");
+    EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n  File too large\r\n");
     EXPECT_EQ(result.standard_output, "");
     EXPECT_EQ(read_file("song.txt.mml"), converted);
     EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
@@ -103,7 +104,7 @@ TEST_F(ConverterProgram, UnreadableListingLeavesTheConvertedFileAsItWas)
     write_file("song.txt.mml", converted);
     const program_run result = run({"song.txt"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't read file song.txt\r\n");
+    EXPECT_EQ(result.standard_error, "Can't read file song.txt\r\n  Input/output error\r\n");
     EXPECT_EQ(read_file("song.txt.mml"), converted);
 }
 

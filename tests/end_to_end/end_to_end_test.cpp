@@ -93,10 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                            0, "", {"a.txt.mml", "b.txt.mml", "c.txt.mml"}},
         several_names_case{"SomeMissing", {"a.txt", "c.txt"},
                            {"Gone.txt", "a.txt", "missing.txt", "c.txt"}, 1,
-                           "Can't open file gone.txt\r\nCan't open file missing.txt\r\n",
+                           "Can't open file gone.txt\r\n" + no_such_file + "Can't open file missing.txt\r\n" +
+                               no_such_file,
                            {"a.txt.mml", "c.txt.mml"}},
         several_names_case{"NoneExist", {"a.txt"}, {"x.txt", "Y.txt"}, 1,
-                           "Can't open file x.txt y.txt\r\n", {}},
+                           "Can't open file x.txt y.txt\r\n" + no_such_file, {}},
         several_names_case{"WholeNameWinsOverItsParts", {"my", "song.txt", "my song.txt"},
                            {"my", "song.txt"}, 0, "", {"my song.txt.mml"}}),
     [](const testing::TestParamInfo<several_names_case>& info) { return info.param.name; });
@@ -108,7 +109,7 @@ TEST_F(ConverterProgram, EachOfSeveralNamesHasItsOwnFailure)
     std::filesystem::create_directory(path("a.txt.mml"));
     const program_run result = run({"a.txt", "b.txt"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't open file a.txt.mml\r\n");
+    EXPECT_EQ(result.standard_error, "Can't open file a.txt.mml\r\n" + is_a_directory);
     EXPECT_EQ(read_file("b.txt.mml"), converted_header + "A y\r\n");
 }
 
@@ -121,13 +122,13 @@ TEST_F(ConverterProgram, ListingThatCannotBeOpened)
 {
     std::filesystem::create_directory(path("folder"));
     for (const failure_case& failure : {
-             failure_case{{}, "Can't open file \r\n" + usage_line},
-             failure_case{{"  "}, "Can't open file \r\n" + usage_line},
-             failure_case{{"--help"}, "Can't open file --help\r\n" + usage_line},
-             failure_case{{"-H"}, "Can't open file -h\r\n" + usage_line},
-             failure_case{{"/?"}, "Can't open file /?\r\n" + usage_line},
-             failure_case{{"Missing.TXT"}, "Can't open file missing.txt\r\n"},
-             failure_case{{"folder"}, "Can't open file folder\r\n"},
+             failure_case{{}, "Can't open file \r\n" + no_such_file + usage_line},
+             failure_case{{"  "}, "Can't open file \r\n" + no_such_file + usage_line},
+             failure_case{{"--help"}, "Can't open file --help\r\n" + no_such_file + usage_line},
+             failure_case{{"-H"}, "Can't open file -h\r\n" + no_such_file + usage_line},
+             failure_case{{"/?"}, "Can't open file /?\r\n" + no_such_file + usage_line},
+             failure_case{{"Missing.TXT"}, "Can't open file missing.txt\r\n" + no_such_file},
+             failure_case{{"folder"}, "Can't open file folder\r\n" + is_a_directory},
          }) {
         write_file("song.txt", "Channel: 1\nx\n");
         const program_run result = run(failure.arguments);
@@ -151,7 +152,7 @@ TEST_F(ConverterProgram, ConvertedFileThatCannotBeCreated)
     std::filesystem::create_directory(path("song.txt.mml"));
     const program_run result = run({"song.txt"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't open file song.txt.mml\r\n");
+    EXPECT_EQ(result.standard_error, "Can't open file song.txt.mml\r\n" + is_a_directory);
 }
 
 TEST_F(ConverterProgram, ListingOver4GiBIsReadToItsEnd)

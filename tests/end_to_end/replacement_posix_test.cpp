@@ -82,7 +82,7 @@ TEST_F(ConverterProgram, FifoWithoutReaderIsRefusedAtOnce)
     const program_run result = run_converter_program(directory_, {"song.txt"}, options);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't open file song.txt.mml\r\n");
+    EXPECT_EQ(result.standard_error, "Can't open file song.txt.mml\r\n  No such device or address\r\n");
     EXPECT_EQ(std::filesystem::status(path("song.txt.mml")).type(),
               std::filesystem::file_type::fifo);
 }

@@ -32,43 +32,22 @@ protected:
 TEST_F(HostFiles, ListingIsReadToItsEnd)
 {
     write("song.txt", "Channel: 1\nc\n");
-    const std::optional<platform::file> listing = platform::open_listing(name("song.txt"));
-    ASSERT_TRUE(listing);
+    const platform::opened_listing listing = platform::open_listing(name("song.txt"), name("song.txt"));
+    ASSERT_TRUE(listing.opened);
     std::array<char, 64> buffer{};
-    ASSERT_EQ(platform::read_file(*listing, buffer), 13);
+    ASSERT_EQ(platform::read_file(listing.opened.get(), buffer).count, 13);
     EXPECT_EQ(std::string(buffer.data(), 13), "Channel: 1\nc\n");
-    EXPECT_EQ(platform::read_file(*listing, buffer), 0);
-    platform::close_file(*listing);
+    EXPECT_EQ(platform::read_file(listing.opened.get(), buffer).count, 0);
 }
 
 TEST_F(HostFiles, MissingNameOrDirectoryIsNoListing)
 {
     std::filesystem::create_directory(scratch_.path() / "folder");
-    EXPECT_FALSE(platform::open_listing(name("missing.txt")));
-    EXPECT_FALSE(platform::open_listing(name("folder")));
-}
-
-TEST_F(HostFiles, ConvertedFileReplacesAnEarlierOne)
-{
-    write("song.txt", "listing");
-    write("song.txt.mml", std::string(5000, 'o'));
-    const std::optional<platform::file> listing = platform::open_listing(name("song.txt"));
-    ASSERT_TRUE(listing);
-    EXPECT_EQ(platform::write_converted_file(name("song.txt.mml"), *listing, "new"),
-              platform::output_result::written);
-    platform::close_file(*listing);
-    EXPECT_EQ(file_bytes(scratch_.path() / "song.txt.mml"), "new");
-}
-
-TEST_F(HostFiles, ConvertedFileNeverOverwritesTheListing)
-{
-    write("song.txt", "listing");
-    const std::optional<platform::file> listing = platform::open_listing(name("song.txt"));
-    ASSERT_TRUE(listing);
-    EXPECT_EQ(platform::write_converted_file(name("song.txt"), *listing, "new"),
-              platform::output_result::cannot_open);
-    platform::close_file(*listing);
-    EXPECT_EQ(file_bytes(scratch_.path() / "song.txt"), "listing");
+    for (const std::string file : {"missing.txt", "folder"}) {
+        const platform::opened_listing listing = platform::open_listing(name(file), name(file));
+        EXPECT_FALSE(listing.opened);
+        EXPECT_TRUE(listing.error) << "the host's reason is kept";
+    }
 }
 
 } // namespace
