@@ -20,7 +20,8 @@ inline const std::string usage_line = "usage: chan2mml LISTING (one channel list
 
 // The line after a failure line for an error of the host, as the host words
 // it: POSIX's strerror, or the system's message on Windows.
-inline std::string reason_line(const std::string& posix, [[maybe_unused]] const std::string& windows)
+inline std::string reason_line([[maybe_unused]] const std::string& posix,
+                               [[maybe_unused]] const std::string& windows)
 {
 #ifdef _WIN32
     return "  " + windows + "\r\n";
