@@ -87,12 +87,15 @@ public:
         const bool unnamed = name_.empty();
         if (unnamed) {
             std::string name = temporary_name(entry);
+            // Before the name exists, so that no moment is left in which a
+            // signal could leave it behind.
+            platform::remove_on_signal(place_, name);
             if (const host_error error =
                     platform::keep_new_file(opened_.get(), true, place_, name)) {
+                platform::keep_on_signal();
                 return error;
             }
             name_ = std::move(name);
-            platform::remove_on_signal(place_, name_);
         } else if (const host_error error =
                        platform::keep_new_file(opened_.get(), false, place_, name_)) {
             return error;
@@ -134,13 +137,14 @@ created_file create_new_file(const platform::folder& place, std::string_view ent
     host_error error;
     for (unsigned attempt = 0; attempt < attempts; ++attempt) {
         std::string name = temporary_name(entry);
+        platform::remove_on_signal(place, name);
         platform::opened_file named = platform::create_named_file(place, name, permissions);
         if (named.opened) {
-            platform::remove_on_signal(place, name);
             return {std::optional<new_file>(std::in_place, place, std::move(named.opened),
                                             std::move(name)),
                     {}};
         }
+        platform::keep_on_signal();
         error = named.error;
         if (platform::kind_of(error) != error_kind::exists) {
             break;
