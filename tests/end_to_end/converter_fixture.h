@@ -31,6 +31,8 @@ inline std::string reason_line([[maybe_unused]] const std::string& posix,
 }
 
 inline const std::string no_such_file = reason_line("No such file or directory", "File not found");
+inline const std::string empty_name = reason_line("No such file or directory", "Path not found");
+inline const std::string invalid_name = reason_line("No such file or directory", "Invalid name");
 inline const std::string is_a_directory = reason_line("Is a directory", "Access denied");
 
 // A path as UTF-8 bytes with '/' between its parts, whatever the host's own

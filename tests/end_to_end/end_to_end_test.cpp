@@ -122,11 +122,11 @@ TEST_F(ConverterProgram, ListingThatCannotBeOpened)
 {
     std::filesystem::create_directory(path("folder"));
     for (const failure_case& failure : {
-             failure_case{{}, "Can't open file \r\n" + no_such_file + usage_line},
-             failure_case{{"  "}, "Can't open file \r\n" + no_such_file + usage_line},
+             failure_case{{}, "Can't open file \r\n" + empty_name + usage_line},
+             failure_case{{"  "}, "Can't open file \r\n" + empty_name + usage_line},
              failure_case{{"--help"}, "Can't open file --help\r\n" + no_such_file + usage_line},
              failure_case{{"-H"}, "Can't open file -h\r\n" + no_such_file + usage_line},
-             failure_case{{"/?"}, "Can't open file /?\r\n" + no_such_file + usage_line},
+             failure_case{{"/?"}, "Can't open file /?\r\n" + invalid_name + usage_line},
              failure_case{{"Missing.TXT"}, "Can't open file missing.txt\r\n" + no_such_file},
              failure_case{{"folder"}, "Can't open file folder\r\n" + is_a_directory},
          }) {

@@ -51,3 +51,28 @@ TEST_F(HostFiles, MissingNameOrDirectoryIsNoListing)
 }
 
 } // namespace
+
+namespace {
+
+// What the host does with a new file when the process ends before keeping
+// it, shown by closing its last handle, as the end of the process does.
+TEST_F(HostFiles, NewFileNotKeptGoesWithItsLastHandle)
+{
+    if (platform::host_name_rules() != platform::name_rules::windows) {
+        GTEST_SKIP() << "a named new file outlives its handle here; signals remove it instead";
+    }
+    const platform::opened_folder place = platform::open_folder(name("") + "/");
+    ASSERT_TRUE(place.opened);
+    for (const bool kept : {false, true}) {
+        const std::string entry = kept ? "kept.mml" : "dropped.mml";
+        platform::opened_file created = platform::create_named_file(*place.opened, entry, 0600);
+        ASSERT_TRUE(created.opened);
+        if (kept) {
+            EXPECT_FALSE(platform::keep_new_file(created.opened.get(), false, *place.opened, entry));
+        }
+        created.opened = platform::owned_file();
+        EXPECT_EQ(std::filesystem::exists(scratch_.path() / entry), kept) << entry;
+    }
+}
+
+} // namespace
