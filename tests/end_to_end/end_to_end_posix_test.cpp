@@ -14,12 +14,23 @@ namespace {
 const std::string listing = "Channel: 1\nc#\n";
 const std::string converted = converted_header + "A c+\r\n";
 
-TEST_F(ConverterProgram, ExactNameWinsOverOtherCases)
+TEST_F(ConverterProgram, NameAsTypedWinsThenTheLoweredNameThenAnyCase)
 {
     write_file("SONG.TXT", "Channel: 1\nupper\n");
     write_file("song.txt", "Channel: 1\nlower\n");
     EXPECT_EQ(run({"Song.txt"}).status, 0);
     EXPECT_EQ(read_file("song.txt.mml"), converted_header + "A lower\r\n");
+
+    write_file("Song.txt", "Channel: 1\ntyped\n");
+    EXPECT_EQ(run({"Song.txt"}).status, 0);
+    EXPECT_EQ(read_file("song.txt.mml"), converted_header + "A typed\r\n");
+
+    // The converted file goes beside the listing found, under the lowered name.
+    std::filesystem::create_directory(path("Music"));
+    write_file("Music/Tune.TXT", "Channel: 1\nfound\n");
+    const program_run result = run({"MUSIC/tune.txt"});
+    EXPECT_EQ(result.status, 0) << result.standard_error;
+    EXPECT_EQ(entries("Music"), (std::vector<std::string>{"Tune.TXT", "tune.txt.mml"}));
 }
 
 TEST_F(ConverterProgram, QuotesAndTrailingBlanksStayInTheName)
