@@ -14,16 +14,8 @@ namespace {
 
 class FileReplacement : public testing::Test {
 protected:
-    std::string name(const std::string& file) const
-    {
-        const std::u8string text = (scratch_.path() / file).generic_u8string();
-        return {text.begin(), text.end()};
-    }
-
-    void write(const std::string& file, const std::string& bytes) const
-    {
-        std::ofstream(scratch_.path() / file, std::ios::binary) << bytes;
-    }
+    std::string name(const std::string& file) const { return scratch_.name(file); }
+    void write(const std::string& file, const std::string& bytes) const { scratch_.write(file, bytes); }
 
     platform::opened_listing open(const std::string& file) const
     {

@@ -392,8 +392,9 @@ TEST_F(TracedConverter, ClosedStandardStreamsAreNotTakenByFiles)
     run_converter_program(directory_, {"song.txt"}, options);
     std::ifstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
-        if (line.find(directory_.string()) != std::string::npos &&
-            line.find("/dev/null") == std::string::npos) {
+        // The listing, its folder and the new file; not what a runtime
+        // opens before the program starts.
+        if (line.find("\"song.txt") != std::string::npos || line.find("\".\"") != std::string::npos) {
             EXPECT_EQ(line.find(") = 0<"), std::string::npos) << line;
             EXPECT_EQ(line.find(") = 1<"), std::string::npos) << line;
             EXPECT_EQ(line.find(") = 2<"), std::string::npos) << line;
