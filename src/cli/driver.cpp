@@ -55,7 +55,8 @@ platform::opened_listing open_listing(const listing_name& name)
 std::string converted_name(const platform::opened_listing& listing, const std::string& lowered)
 {
     const std::size_t entry = lowered.rfind('/') + 1;
-    return std::string(join_strings({listing.path.substr(0, entry) + lowered.substr(entry), ".mml"}));
+    const std::string found = listing.path.substr(0, entry) + lowered.substr(entry);
+    return std::string(join_strings({found, ".mml"}));
 }
 
 // Every temporary string a listing's conversion drew is released when it
@@ -116,7 +117,8 @@ std::optional<int> convert_each_name(std::span<const std::string> names)
         if (listing.opened) {
             int status = 0;
             for (std::size_t missing = 0; missing < first; ++missing) {
-                status = fail(cannot_open, input_names[missing].lowered, reason_line(errors[missing]));
+                status = fail(cannot_open, input_names[missing].lowered,
+                              reason_line(errors[missing]));
             }
             status |= convert_opened_listing(input_names[first].lowered, listing);
             for (std::size_t next = first + 1; next < input_names.size(); ++next) {

@@ -94,7 +94,8 @@ std::string match_path_case(std::string_view path)
     while (!path.empty()) {
         const std::size_t slash = path.find('/');
         const std::string_view part = path.substr(0, slash);
-        if (part.empty() || part == "." || part == ".." || entry_exists(matched + std::string(part))) {
+        if (part.empty() || part == "." || part == ".." ||
+            entry_exists(matched + std::string(part))) {
             matched += part;
         } else {
             matched += find_ignoring_case(matched, part).value_or(std::string(part));

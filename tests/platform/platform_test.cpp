@@ -16,7 +16,10 @@ namespace {
 class HostFiles : public testing::Test {
 protected:
     std::string name(const std::string& file) const { return scratch_.name(file); }
-    void write(const std::string& file, const std::string& bytes) const { scratch_.write(file, bytes); }
+    void write(const std::string& file, const std::string& bytes) const
+    {
+        scratch_.write(file, bytes);
+    }
 
     scratch_directory scratch_;
 };
