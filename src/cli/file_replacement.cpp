@@ -24,8 +24,7 @@ auto retried_while_in_use(Call call)
     constexpr unsigned waits_ms[] = {50, 100, 200, 300, 400};
     auto outcome = call();
     for (const unsigned wait : waits_ms) {
-        const error_kind kind = platform::kind_of(outcome.error);
-        if (kind != error_kind::in_use && kind != error_kind::access_denied) {
+        if (!platform::may_pass(outcome.error)) {
             break;
         }
         platform::pause_milliseconds(wait);

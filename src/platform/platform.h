@@ -35,14 +35,16 @@ enum class error_kind {
     exists,
     // The folder or the file refuses this user.
     access_denied,
-    // Another program holds the file for a moment (an editor, a virus
-    // scanner, a sync tool), so the same call may work a little later.
-    in_use,
     // The file system offers no unnamed files.
     not_offered,
 };
 
 error_kind kind_of(host_error error);
+
+// Whether the same call may work a little later: where another program can
+// hold a file for a moment (an editor, a virus scanner, a sync tool) and the
+// host refuses to replace or open it meanwhile.
+bool may_pass(host_error error);
 
 void close_file(file opened);
 

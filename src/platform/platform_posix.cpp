@@ -222,6 +222,12 @@ error_kind kind_of(host_error error)
     }
 }
 
+// Nothing here holds a file against replacement; a refusal stays.
+bool may_pass(host_error)
+{
+    return false;
+}
+
 std::string command_line(int argument_count, char** arguments)
 {
     std::string line = "\"";

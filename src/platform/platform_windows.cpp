@@ -143,14 +143,19 @@ error_kind kind_of(host_error error)
         return error_kind::exists;
     case ERROR_ACCESS_DENIED:
         return error_kind::access_denied;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return error_kind::in_use;
     case ERROR_NOT_SUPPORTED:
         return error_kind::not_offered;
     default:
         return error_kind::other;
     }
+}
+
+// A file open in another program refuses to be replaced with an access
+// denial, and to be opened with a sharing or lock violation.
+bool may_pass(host_error error)
+{
+    return error.code == ERROR_ACCESS_DENIED || error.code == ERROR_SHARING_VIOLATION ||
+           error.code == ERROR_LOCK_VIOLATION;
 }
 
 // The host keeps the command line as one string; the arguments are not used.
