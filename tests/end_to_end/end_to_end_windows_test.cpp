@@ -214,7 +214,8 @@ TEST_F(ConverterProgram, HardLinkToTheListingIsRefused)
 // Another program holding the converted file open, as long as it lives.
 class held_file {
 public:
-    held_file(const std::filesystem::path& file, DWORD sharing)
+    // Held until this goes, or for `milliseconds` from the start.
+    held_file(const std::filesystem::path& file, DWORD sharing, unsigned milliseconds = 0)
     {
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE input_read = nullptr;
@@ -232,7 +233,8 @@ public:
         startup.hStdOutput = output_write;
         startup.hStdError = output_write;
         const std::filesystem::path holder = converter_program().parent_path() / "file_holder.exe";
-        std::wstring line = L"file_holder " + std::to_wstring(sharing) + L" \"" + file.wstring() + L"\"";
+        std::wstring line = L"file_holder " + std::to_wstring(sharing) + L" \"" + file.wstring() +
+                            L"\"" + (milliseconds ? L" " + std::to_wstring(milliseconds) : L"");
         const bool started = CreateProcessW(holder.wstring().c_str(), line.data(), nullptr, nullptr,
                                             TRUE, 0, nullptr, nullptr, &startup, &process_);
         CloseHandle(input_read);
@@ -318,5 +320,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  "Access denied"}),
     [](const testing::TestParamInfo<sharing_case>& info) { return info.param.name; });
+
+TEST_F(ConverterProgram, FileInUseForAMomentIsReplaced)
+{
+    // Let go well within the second of retries, and well after the run's
+    // first try.
+    write_file("song.txt", listing);
+    write_file("song.txt.mml", "an earlier converted file");
+    const held_file held(path("song.txt.mml"), FILE_SHARE_READ, 300);
+    ASSERT_TRUE(held.holding());
+    const program_run result = run({"song.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
+}
 
 } // namespace
