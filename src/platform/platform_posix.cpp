@@ -523,6 +523,8 @@ void prepare_process()
 {
     // A standard stream closed at start would be the first file opened: a
     // message meant for standard error would land in the converted file.
+    // Where not even /dev/null opens, no file is safe to open: the run ends
+    // at once, with nothing touched and nowhere to say why.
     for (int stream = 0; stream <= 2; ++stream) {
         if (::fcntl(stream, F_GETFD) < 0 && errno == EBADF &&
             ::open("/dev/null", O_RDWR) != stream) {
