@@ -184,6 +184,7 @@ struct signal_removal {
 };
 
 signal_removal pending_removal;
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads it");
 
 extern "C" void remove_and_end(int signal_number)
 {

@@ -289,7 +289,11 @@ host_error keep_new_file(file created, bool unnamed, const folder&, std::string_
     if (unnamed) {
         return host_error{ERROR_NOT_SUPPORTED};
     }
-    return error_unless(set_removal_on_close(handle_of(created), false));
+    // Unchecked: a file system that never took the removal has nothing to
+    // take back, and one that took it and keeps it removes the file at the
+    // close, so that the move fails and the earlier file stays.
+    set_removal_on_close(handle_of(created), false);
+    return {};
 }
 
 // A converted file keeps no permission bits of its own here.
