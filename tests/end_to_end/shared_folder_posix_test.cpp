@@ -1,7 +1,8 @@
 // Two users and a sticky folder that everyone may write to, such as the
-// system's temporary folder: what one user leaves at the other's converted
-// name is refused, as the host refuses it to a plain shell redirection,
-// whatever the machine's own settings for that.
+// system's temporary folder, or that a group of users may: what one user
+// leaves at the other's converted name is refused, as the host refuses it to
+// a plain shell redirection at its strictest, whatever the machine's own
+// settings for that.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,6 +30,9 @@ struct shared_folder_case {
     bool victims_link;
     // The reason line, or empty when the victim's run converts.
     std::string reason;
+    // The shared folder's mode; its group is the victim's, and the
+    // attacker's too.
+    unsigned folder_mode = 01777;
 };
 
 void PrintTo(const shared_folder_case& value, std::ostream* out)
@@ -45,7 +49,8 @@ protected:
             GTEST_SKIP() << "needs root, to run as two other users";
         }
         std::filesystem::create_directory(path("shared"));
-        ::chmod(path("shared").c_str(), 01777);
+        ASSERT_EQ(::chown(path("shared").c_str(), 0, victim), 0);
+        ::chmod(path("shared").c_str(), GetParam().folder_mode);
         std::filesystem::create_directory(path("home"));
         write_file("home/rc", precious);
         write_file("shared/song.txt", listing);
@@ -54,13 +59,14 @@ protected:
         }
     }
 
-    // Runs `action` in a child process as `user`.
-    void as_user(unsigned user, const std::function<void()>& action) const
+    // Runs `action` in a child process as the attacker, in the victim's group.
+    void as_attacker(const std::function<void()>& action) const
     {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            if (::setgid(user) != 0 || ::setuid(user) != 0 || ::chdir(directory_.c_str()) != 0) {
+            if (::setgid(victim) != 0 || ::setuid(attacker) != 0 ||
+                ::chdir(directory_.c_str()) != 0) {
                 ::_exit(2);
             }
             action();
@@ -74,7 +80,7 @@ protected:
 
 TEST_P(SharedFolder, OtherUsersEntriesAreRefused)
 {
-    as_user(attacker, GetParam().plant);
+    as_attacker(GetParam().plant);
     if (GetParam().victims_link) {
         std::filesystem::create_symlink("hop", path("shared/song.txt.mml"));
         ASSERT_EQ(::lchown(path("shared/song.txt.mml").c_str(), victim, victim), 0);
@@ -129,7 +135,21 @@ INSTANTIATE_TEST_SUITE_P(
                                ::close(file);
                            },
                            false, "another user's file in a shared folder"},
-        shared_folder_case{"NothingPlanted", [] {}, false, ""}),
+        shared_folder_case{"NothingPlanted", [] {}, false, ""},
+        // A folder for a group only: FIFOs and files count, links do not.
+        shared_folder_case{"GroupFolderFifo", [] { ::mkfifo("shared/song.txt.mml", 0666); },
+                           false, "another user's FIFO in a shared folder", 01770},
+        shared_folder_case{"GroupFolderFile",
+                           [] {
+                               const int file = ::open("shared/song.txt.mml",
+                                                       O_WRONLY | O_CREAT | O_EXCL, 0666);
+                               ::fchmod(file, 0666);
+                               ::close(file);
+                           },
+                           false, "another user's file in a shared folder", 01770},
+        shared_folder_case{"GroupFolderLinkIsFollowed",
+                           [] { ::symlink("kept.mml", "shared/song.txt.mml"); }, false, "",
+                           01770}),
     [](const testing::TestParamInfo<shared_folder_case>& info) { return info.param.name; });
 
 TEST_F(ConverterProgram, OwnLinkInASharedFolderIsFollowed)
