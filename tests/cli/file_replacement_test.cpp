@@ -2,7 +2,6 @@
 #include "cli/file_replacement.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,17 +11,18 @@
 
 namespace {
 
+// Each test replaces one name, with a listing "song.txt" beside it.
 class FileReplacement : public testing::Test {
 protected:
     std::string name(const std::string& file) const { return scratch_.name(file); }
-    void write(const std::string& file, const std::string& bytes) const
-    {
-        scratch_.write(file, bytes);
-    }
 
-    platform::opened_listing open(const std::string& file) const
+    replacement_outcome replace(const std::string& target) const
     {
-        return platform::open_listing(name(file), name(file));
+        scratch_.write("song.txt", "listing");
+        const platform::opened_listing listing =
+            platform::open_listing(name("song.txt"), name("song.txt"));
+        EXPECT_TRUE(listing.opened);
+        return replace_file(name(target), listing.opened.get(), "new");
     }
 
     scratch_directory scratch_;
@@ -30,13 +30,8 @@ protected:
 
 TEST_F(FileReplacement, EarlierFileGivesWayAndNothingElseStays)
 {
-    write("song.txt", "listing");
-    write("song.txt.mml", std::string(5000, 'o'));
-    const platform::opened_listing listing = open("song.txt");
-    ASSERT_TRUE(listing.opened);
-    const replacement_outcome outcome =
-        replace_file(name("song.txt.mml"), listing.opened.get(), "new");
-    EXPECT_EQ(outcome.result, replacement_result::written);
+    scratch_.write("song.txt.mml", std::string(5000, 'o'));
+    EXPECT_EQ(replace("song.txt.mml").result, replacement_result::written);
     EXPECT_EQ(file_bytes(scratch_.path() / "song.txt.mml"), "new");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_.path()),
                             std::filesystem::directory_iterator()),
@@ -45,11 +40,7 @@ TEST_F(FileReplacement, EarlierFileGivesWayAndNothingElseStays)
 
 TEST_F(FileReplacement, ListingItselfIsRefused)
 {
-    write("song.txt", "listing");
-    const platform::opened_listing listing = open("song.txt");
-    ASSERT_TRUE(listing.opened);
-    const replacement_outcome outcome =
-        replace_file(name("song.txt"), listing.opened.get(), "new");
+    const replacement_outcome outcome = replace("song.txt");
     EXPECT_EQ(outcome.result, replacement_result::cannot_open);
     EXPECT_EQ(outcome.refused, platform::refusal::leads_to_listing);
     EXPECT_EQ(file_bytes(scratch_.path() / "song.txt"), "listing");
@@ -57,11 +48,7 @@ TEST_F(FileReplacement, ListingItselfIsRefused)
 
 TEST_F(FileReplacement, MissingFolderIsReportedWithTheHostsError)
 {
-    write("song.txt", "listing");
-    const platform::opened_listing listing = open("song.txt");
-    ASSERT_TRUE(listing.opened);
-    const replacement_outcome outcome =
-        replace_file(name("missing/song.txt.mml"), listing.opened.get(), "new");
+    const replacement_outcome outcome = replace("missing/song.txt.mml");
     EXPECT_EQ(outcome.result, replacement_result::cannot_open);
     EXPECT_TRUE(outcome.error);
 }

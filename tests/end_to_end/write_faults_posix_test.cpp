@@ -209,16 +209,59 @@ protected:
 class WriteFault : public TracedConverter,
                    public testing::WithParamInterface<std::tuple<fault_point, fault>> {};
 
+// The line of the call that a fault met, in a trace of that call alone: the
+// one strace marks as injected, or the last before a signal's.
+std::string faulted_call(const std::vector<std::string>& lines)
+{
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (lines[index].find("(INJECTED)") != std::string::npos) {
+            return lines[index];
+        }
+        if (index > 0 && (lines[index].find(" --- SIG") != std::string::npos ||
+                          lines[index].find(" +++ killed by") != std::string::npos)) {
+            return lines[index - 1];
+        }
+    }
+    return "";
+}
+
 TEST_P(WriteFault, LeavesTheEarlierFileOrTheNewOneWhole)
 {
     const auto& [point, kind] = GetParam();
-    const int number = call_number(point.system_call, point.needle);
-    ASSERT_GT(number, 0);
     const std::string effect = kind == fault::fails         ? "error=" + point.error
                                : kind == fault::interrupted ? "error=EINTR"
                                                             : "signal=" + std::to_string(signal_of(kind));
-    const program_run result =
-        run_with({point.system_call + ":" + effect + ":when=" + std::to_string(number)});
+    // A runtime may make a call more or less from one run to the next (one
+    // built with a sanitizer does): a run whose fault met another call than
+    // the one meant is run again.
+    const std::string trace = directory_.string() + ".trace";
+    program_run result;
+    std::string faulted;
+    for (int attempt = 0; attempt < 5 && faulted.find(filled_in(point.needle)) == std::string::npos;
+         ++attempt) {
+        for (const std::string& name : entries()) {
+            if (name != "song.txt") {
+                std::filesystem::remove(path(name));
+            }
+        }
+        put_earlier_file();
+        const int number = call_number(point.system_call, point.needle);
+        ASSERT_GT(number, 0);
+        run_options options;
+        options.command_prefix = strace_command(
+            {"-y", "-o", trace, "-e", "trace=" + point.system_call, "-e",
+             "inject=" + point.system_call + ":" + effect + ":when=" + std::to_string(number)});
+        result = run_converter_program(directory_, {"song.txt"}, options);
+        std::ifstream lines(trace);
+        std::vector<std::string> trace_lines;
+        for (std::string line; std::getline(lines, line);) {
+            trace_lines.push_back(line);
+        }
+        faulted = faulted_call(trace_lines);
+        std::filesystem::remove(trace);
+    }
+    ASSERT_NE(faulted.find(filled_in(point.needle)), std::string::npos)
+        << "the fault met another call: " << faulted;
 
     std::vector<std::string> names = entries();
     const std::string& expected = point.in_place ? converted : earlier;
