@@ -7,6 +7,7 @@
 
 #include "cli/closing_pause.h"
 #include "cli/command_names.h"
+#include "cli/file_replacement.h"
 #include "cli/help.h"
 #include "cli/messages.h"
 #include "cli/wildcards.h"
@@ -18,9 +19,9 @@
 
 namespace {
 
-int fail(std::string_view message, std::string_view name)
+int fail(std::string_view message, std::string_view name, const std::string& reason)
 {
-    platform::write_error(failure_line(message, name));
+    platform::write_error(failure_line(message, name) + reason);
     return 1;
 }
 
@@ -36,32 +37,80 @@ bool wants_usage(std::string_view input_name)
 // file has its name.
 constexpr std::string_view end_of_options = "--";
 
-// A name that opened nothing: its message, and the usage line wherever the
-// name would get it when given alone.
-int report_unopened(const std::string& input_name)
+// Why `input_name` opened nothing. Where the program expands wildcards
+// itself, a pattern that matched no file would otherwise be reported as the
+// invalid name it is to the host.
+std::string unopened_reason(const std::string& input_name, platform::host_error error)
+{
+    if (platform::host_name_rules() == platform::name_rules::windows && holds_wildcard(input_name)) {
+        return std::string(no_match_reason);
+    }
+    return reason_line(error);
+}
+
+// A name that opened nothing: its message and reason, and the usage line
+// wherever the name would get it when given alone.
+int report_unopened(const std::string& input_name, platform::host_error error)
 {
     if (input_name == end_of_options) {
         return 0;
     }
-    fail(cannot_open, input_name);
+    fail(cannot_open, input_name, unopened_reason(input_name, error));
     if (wants_usage(input_name)) {
         platform::write_error(usage_line(platform::host_name_rules()));
     }
     return 1;
 }
 
+// The name of a listing as typed, and lowered, the name that messages show.
+struct listing_name {
+    std::string typed;
+    std::string lowered;
+};
+
 // The name of the listing that `written`, the rest of a command line, gives.
-std::string input_name_from(std::string_view written)
+listing_name input_name_from(std::string_view written)
 {
     // Copied at once: the name outlives the temporary strings behind it.
-    return file_name_as_written(platform::host_name_rules(), lower_copy(trim_left(written)));
+    const std::string typed = file_name_as_written(platform::host_name_rules(), trim_left(written));
+    return {typed, std::string(lower_copy(typed))};
 }
 
-// The listing `input_name` names, opened under the name the host's file calls
-// take for it; messages keep the name as the user wrote it.
-std::optional<platform::file> open_named_listing(const std::string& input_name)
+// Opened under the names the host's file calls take; messages keep the name
+// as the user wrote it, lowered.
+platform::opened_listing open_listing(const listing_name& name)
 {
-    return platform::open_listing(host_file_name(platform::host_name_rules(), input_name));
+    const platform::name_rules rules = platform::host_name_rules();
+    return platform::open_listing(host_file_name(rules, name.typed),
+                                  host_file_name(rules, name.lowered));
+}
+
+// Beside the listing opened, named after the lowered name. Where names match
+// regardless of case, the name opened is the lowered one itself; elsewhere
+// the path opened differs from the lowered name only in the case of its
+// letters, so its folder ends where the lowered name's does.
+std::string converted_name(const platform::opened_listing& listing, const std::string& lowered)
+{
+    if (platform::host_name_rules() == platform::name_rules::windows) {
+        return listing.path + ".mml";
+    }
+    const std::size_t entry = lowered.rfind('/') + 1;
+    const std::string found = listing.path.substr(0, entry) + lowered.substr(entry);
+    return std::string(join_strings({found, ".mml"}));
+}
+
+// The listings `name` stands for: those a wildcard in it matches, or itself.
+std::vector<listing_name> listings_of(const listing_name& name)
+{
+    const std::vector<std::string> matched = listings_named(platform::host_name_rules(), name.lowered);
+    if (matched.size() == 1 && matched.front() == name.lowered) {
+        return {name};
+    }
+    std::vector<listing_name> listings;
+    for (const std::string& listing : matched) {
+        listings.push_back({listing, listing});
+    }
+    return listings;
 }
 
 // Every temporary string a listing's conversion drew is released when it
@@ -70,40 +119,42 @@ struct listing_scope {
     ~listing_scope() { release_temp_strings(); }
 };
 
-int convert_opened_listing(const std::string& input_name, platform::file input_stream)
+int convert_opened_listing(const std::string& input_name, const platform::opened_listing& listing)
 {
     const listing_scope scope;
+    const platform::file input_stream = listing.opened.get();
     // The listing is read in full before the converted file is touched, so a
     // listing that cannot be read leaves an earlier converted file as it was.
-    const std::optional<std::string> converted = convert_listing(
-        [&](std::span<char> buffer) { return platform::read_file(input_stream, buffer); });
+    platform::host_error read_error;
+    const std::optional<std::string> converted = convert_listing([&](std::span<char> buffer) {
+        const platform::read_result read = platform::read_file(input_stream, buffer);
+        read_error = read.error;
+        return read.count;
+    });
     if (!converted) {
-        platform::close_file(input_stream);
-        return fail(cannot_read, input_name);
+        return fail(cannot_read, input_name, reason_line(read_error));
     }
     const std::string output_name(join_strings({input_name, ".mml"}));
-    const platform::output_result result =
-        platform::write_converted_file(host_file_name(platform::host_name_rules(), output_name),
-                                       input_stream, *converted);
-    platform::close_file(input_stream);
-    switch (result) {
-    case platform::output_result::written:
+    const replacement_outcome outcome =
+        replace_file(converted_name(listing, input_name), input_stream, *converted);
+    switch (outcome.result) {
+    case replacement_result::written:
         return 0;
-    case platform::output_result::cannot_open:
-        return fail(cannot_open, output_name);
-    case platform::output_result::cannot_write:
+    case replacement_result::cannot_open:
+        return fail(cannot_open, output_name, reason_line(outcome.error, outcome.refused));
+    case replacement_result::cannot_write:
         break;
     }
-    return fail(cannot_write, output_name);
+    return fail(cannot_write, output_name, reason_line(outcome.error));
 }
 
-int convert_named_listing(const std::string& input_name)
+int convert_named_listing(const listing_name& input_name)
 {
-    const std::optional<platform::file> input_stream = open_named_listing(input_name);
-    if (!input_stream) {
-        return report_unopened(input_name);
+    const platform::opened_listing listing = open_listing(input_name);
+    if (!listing.opened) {
+        return report_unopened(input_name.lowered, listing.error);
     }
-    return convert_opened_listing(input_name, *input_stream);
+    return convert_opened_listing(input_name.lowered, listing);
 }
 
 // Converts each name in turn, as if given alone, once one of them can be
@@ -111,55 +162,58 @@ int convert_named_listing(const std::string& input_name)
 // A name with a wildcard stands for the listings it matches.
 std::optional<int> convert_each_name(std::span<const std::string> names)
 {
-    std::vector<std::string> input_names;
+    std::vector<listing_name> input_names;
+    std::vector<platform::host_error> errors;
     for (const std::string& name : names) {
-        const std::vector<std::string> listings =
-            listings_named(platform::host_name_rules(), input_name_from(name));
+        const std::vector<listing_name> listings = listings_of(input_name_from(name));
         input_names.insert(input_names.end(), listings.begin(), listings.end());
     }
     for (std::size_t first = 0; first < input_names.size(); ++first) {
-        if (std::optional<platform::file> input_stream = open_named_listing(input_names[first])) {
+        const platform::opened_listing listing = open_listing(input_names[first]);
+        if (listing.opened) {
             int status = 0;
             for (std::size_t missing = 0; missing < first; ++missing) {
-                status |= report_unopened(input_names[missing]);
+                status |= report_unopened(input_names[missing].lowered, errors[missing]);
             }
-            status |= convert_opened_listing(input_names[first], *input_stream);
+            status |= convert_opened_listing(input_names[first].lowered, listing);
             for (std::size_t next = first + 1; next < input_names.size(); ++next) {
                 status |= convert_named_listing(input_names[next]);
             }
             return status;
         }
+        errors.push_back(listing.error);
     }
     return std::nullopt;
 }
 
 int convert_named_listings(std::string_view command_line, std::span<const std::string> names)
 {
-    const std::string input_name = input_name_from(command_tail(command_line));
+    const listing_name input_name = input_name_from(command_tail(command_line));
     // The whole rest of the line is one name whenever it names a listing, so
     // a name with blanks needs no quotes.
-    if (std::optional<platform::file> input_stream = open_named_listing(input_name)) {
-        return convert_opened_listing(input_name, *input_stream);
+    const platform::opened_listing listing = open_listing(input_name);
+    if (listing.opened) {
+        return convert_opened_listing(input_name.lowered, listing);
     }
     const platform::name_rules rules = platform::host_name_rules();
-    if (const std::optional<std::string> text = requested_text(rules, input_name)) {
+    if (const std::optional<std::string> text = requested_text(rules, input_name.lowered)) {
         if (!platform::write_output(*text)) {
             platform::write_error(cannot_write_output);
             return 1;
         }
         return 0;
     }
-    if (names.size() > 1 || holds_wildcard(input_name)) {
+    if (names.size() > 1 || holds_wildcard(input_name.lowered)) {
         if (const std::optional<int> status = convert_each_name(names)) {
             return *status;
         }
     }
-    fail(cannot_open, input_name);
-    if (input_name.empty() && rules == platform::name_rules::windows) {
+    fail(cannot_open, input_name.lowered, unopened_reason(input_name.lowered, listing.error));
+    if (input_name.lowered.empty() && rules == platform::name_rules::windows) {
         // Most often a double click on the program: its window then shows
         // what to do, and waits for a key before it closes.
         platform::write_error(help_text(rules, "\r\n"));
-    } else if (wants_usage(input_name)) {
+    } else if (wants_usage(input_name.lowered)) {
         platform::write_error(usage_line(rules));
     }
     return 1;

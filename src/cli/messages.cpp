@@ -1,6 +1,35 @@
 #include "cli/messages.h"
 
+namespace {
+
+std::string_view refusal_reason(platform::refusal refused)
+{
+    switch (refused) {
+    case platform::refusal::none:
+        break;
+    case platform::refusal::leads_to_listing:
+        return "it leads to the listing itself";
+    case platform::refusal::other_users_link:
+        return "another user's link in a shared folder";
+    case platform::refusal::other_users_fifo:
+        return "another user's FIFO in a shared folder";
+    case platform::refusal::other_users_file:
+        return "another user's file in a shared folder";
+    }
+    return {};
+}
+
+} // namespace
+
 std::string failure_line(std::string_view message, std::string_view name)
 {
     return std::string(message).append(name).append("\r\n");
+}
+
+std::string reason_line(platform::host_error error, platform::refusal refused)
+{
+    const std::string reason = refused != platform::refusal::none
+                                   ? std::string(refusal_reason(refused))
+                                   : platform::error_reason(error);
+    return std::string("  ").append(reason).append("\r\n");
 }

@@ -2,14 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -20,6 +23,21 @@ namespace {
 int descriptor(file opened)
 {
     return static_cast<int>(opened.handle);
+}
+
+int descriptor(const folder& place)
+{
+    return static_cast<int>(place.handle());
+}
+
+host_error last_error()
+{
+    return host_error{static_cast<unsigned long>(errno)};
+}
+
+host_error error_unless(bool succeeded)
+{
+    return succeeded ? host_error{} : last_error();
 }
 
 // Runs a system call again for as long as a signal interrupts it.
@@ -69,21 +87,20 @@ std::optional<std::string> find_ignoring_case(const std::string& directory, std:
 }
 
 // `path` with each part that names no entry exactly replaced by the entry it
-// matches regardless of case; the last part only when `last_part_too`.
-std::string match_path_case(std::string_view path, bool last_part_too)
+// matches regardless of case.
+std::string match_path_case(std::string_view path)
 {
     std::string matched;
     while (!path.empty()) {
         const std::size_t slash = path.find('/');
         const std::string_view part = path.substr(0, slash);
-        const bool last_part = slash == std::string_view::npos;
-        if (part.empty() || part == "." || part == ".." || (last_part && !last_part_too) ||
+        if (part.empty() || part == "." || part == ".." ||
             entry_exists(matched + std::string(part))) {
             matched += part;
         } else {
             matched += find_ignoring_case(matched, part).value_or(std::string(part));
         }
-        if (last_part) {
+        if (slash == std::string_view::npos) {
             break;
         }
         matched += '/';
@@ -92,38 +109,21 @@ std::string match_path_case(std::string_view path, bool last_part_too)
     return matched;
 }
 
-std::optional<file> open_for_reading(const std::string& path)
+opened_listing open_for_reading(const std::string& path)
 {
     const int opened = retried([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
     if (opened < 0) {
-        return std::nullopt;
+        return {{}, path, last_error()};
     }
+    owned_file listing(file{opened});
     struct stat status;
-    if (::fstat(opened, &status) != 0 || S_ISDIR(status.st_mode)) {
-        ::close(opened);
-        errno = EISDIR;
-        return std::nullopt;
+    if (::fstat(opened, &status) != 0) {
+        return {{}, path, last_error()};
     }
-    return file{opened};
-}
-
-bool write_all(int output, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = retried([&] { return ::write(output, bytes.data(), bytes.size()); });
-        if (written <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (S_ISDIR(status.st_mode)) {
+        return {{}, path, host_error{EISDIR}};
     }
-    return true;
-}
-
-// Linux releases the descriptor even when close is interrupted, so it is not
-// closed again; a file that matters has been flushed to the disk by then.
-bool close_checked(int opened)
-{
-    return ::close(opened) == 0 || errno == EINTR;
+    return {std::move(listing), path, {}};
 }
 
 bool same_file(const struct stat& left, const struct stat& right)
@@ -153,122 +153,81 @@ std::optional<std::string> link_text(const std::string& path)
     }
 }
 
-// The path at the end of the chain of symbolic links that starts at `path`:
-// `path` itself when it is no link. A dangling link leads to the name that it
-// holds. Nothing when the chain cannot be followed to its end.
-std::optional<std::string> follow_links(std::string path)
+// The host's protections for sticky folders at their strictest: another
+// user's link is not followed in a sticky folder that everyone may write to,
+// and another user's FIFO or file is not opened in one that the group or
+// everyone may write to, unless the folder's owner owns it too.
+refusal shared_folder_refusal(const struct stat& entry, const std::string& path)
 {
-    // As many links as the host itself follows before giving up.
-    constexpr int longest_chain = 40;
-    for (int hop = 0; hop < longest_chain; ++hop) {
-        struct stat status;
-        if (::lstat(path.c_str(), &status) != 0) {
-            return errno == ENOENT ? std::optional<std::string>(path) : std::nullopt;
-        }
-        if (!S_ISLNK(status.st_mode)) {
-            return path;
-        }
-        const std::optional<std::string> text = link_text(path);
-        if (!text || text->empty()) {
-            return std::nullopt;
-        }
-        path = text->front() == '/' ? *text : directory_part(path) + *text;
-    }
-    return std::nullopt;
-}
-
-// A name for the new file, in the same directory as `path`: the converted
-// file's own name, cut short where needed to keep within the longest name a
-// directory entry may have, then a mark saying what the file is and a part
-// that differs from run to run and from attempt to attempt.
-std::string temporary_path(const std::string& path, unsigned attempt)
-{
-    constexpr std::string_view mark = ".partial-";
-    constexpr std::size_t unique_digits = 8;
     const std::string directory = directory_part(path);
-    const std::size_t kept = std::min(path.size() - directory.size(),
-                                      std::size_t{NAME_MAX} - mark.size() - unique_digits);
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    std::uint32_t unique = static_cast<std::uint32_t>(::getpid()) * 2654435761u ^
-                           static_cast<std::uint32_t>(now.tv_nsec) ^ attempt * 40503u;
-    std::string name = directory + path.substr(directory.size(), kept) + std::string(mark);
-    for (std::size_t digit = 0; digit < unique_digits; ++digit, unique >>= 4) {
-        name += "0123456789abcdef"[unique & 15];
+    struct stat holder;
+    if (::stat(directory.empty() ? "." : directory.c_str(), &holder) != 0 ||
+        (holder.st_mode & S_ISVTX) == 0 || entry.st_uid == ::geteuid() ||
+        entry.st_uid == holder.st_uid) {
+        return refusal::none;
     }
-    return name;
+    if (S_ISLNK(entry.st_mode)) {
+        return (holder.st_mode & S_IWOTH) != 0 ? refusal::other_users_link : refusal::none;
+    }
+    if ((holder.st_mode & (S_IWOTH | S_IWGRP)) == 0) {
+        return refusal::none;
+    }
+    return S_ISFIFO(entry.st_mode)  ? refusal::other_users_fifo
+           : S_ISREG(entry.st_mode) ? refusal::other_users_file
+                                    : refusal::none;
 }
 
-bool write_special_file(int output, std::string_view bytes)
-{
-    // Opened without blocking so that a FIFO without a reader cannot hang the
-    // open; the writes themselves wait as usual.
-    const int flags = ::fcntl(output, F_GETFL);
-    const bool written = flags >= 0 && ::fcntl(output, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
-                         write_all(output, bytes);
-    return close_checked(output) && written;
-}
-
-// Where the directory admits no new file, the existing file is rewritten in
-// place; if that fails it is left empty rather than half written.
-output_result write_in_place(int existing, std::string_view bytes)
-{
-    if (retried([&] { return ::ftruncate(existing, 0); }) != 0) {
-        return output_result::cannot_open;
-    }
-    if (write_all(existing, bytes) && retried([&] { return ::fsync(existing); }) == 0) {
-        return output_result::written;
-    }
-    retried([&] { return ::ftruncate(existing, 0); });
-    return output_result::cannot_write;
-}
-
-// The regular file that stands at the converted file's name.
-struct existing_file {
-    // Open for writing.
-    int descriptor;
-    mode_t permissions;
+// In its own buffer, since a signal handler may read it at any moment.
+struct signal_removal {
+    std::atomic<int> folder{-1};
+    char name[NAME_MAX + 1];
 };
 
-// Writes `bytes` to a new file beside `path` and renames it over `path`.
-output_result write_by_rename(const std::string& path, std::optional<existing_file> existing,
-                              std::string_view bytes)
+signal_removal pending_removal;
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads it");
+
+extern "C" void remove_and_end(int signal_number)
 {
-    // Tried under a few names, in case stray files of killed runs hold some.
-    constexpr unsigned attempts = 100;
-    std::string temporary;
-    int opened = -1;
-    for (unsigned attempt = 0; opened < 0 && attempt < attempts; ++attempt) {
-        temporary = temporary_path(path, attempt);
-        // A new converted file gets 0666 less the umask, as any new file does;
-        // one that replaces another is private until it has the other's bits.
-        opened = retried([&] {
-            return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          existing ? 0600 : 0666);
-        });
-        if (opened < 0 && errno != EEXIST) {
-            break;
-        }
+    const int place = pending_removal.folder.load();
+    if (place != -1) {
+        ::unlinkat(place, pending_removal.name, 0);
     }
-    if (opened < 0) {
-        if (existing && (errno == EACCES || errno == EPERM)) {
-            return write_in_place(existing->descriptor, bytes);
-        }
-        return output_result::cannot_open;
-    }
-    const bool complete =
-        (!existing ||
-         retried([&] { return ::fchmod(opened, existing->permissions); }) == 0) &&
-        write_all(opened, bytes) && retried([&] { return ::fsync(opened); }) == 0;
-    if (close_checked(opened) && complete &&
-        retried([&] { return ::rename(temporary.c_str(), path.c_str()); }) == 0) {
-        return output_result::written;
-    }
-    retried([&] { return ::unlink(temporary.c_str()); });
-    return output_result::cannot_write;
+    // The handler was reset on entry: once it returns, the signal ends the
+    // process as it would have, with the status the caller expects.
+    ::raise(signal_number);
 }
 
 } // namespace
+
+std::string error_reason(host_error error)
+{
+    return std::strerror(static_cast<int>(error.code));
+}
+
+error_kind kind_of(host_error error)
+{
+    switch (error.code) {
+    case EEXIST:
+        return error_kind::exists;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return error_kind::access_denied;
+    // Older kernels and file systems without unnamed files say so in these.
+    case EOPNOTSUPP:
+    case EISDIR:
+    case EINVAL:
+        return error_kind::not_offered;
+    default:
+        return error_kind::other;
+    }
+}
+
+// Nothing here holds a file against replacement; a refusal stays.
+bool may_pass(host_error)
+{
+    return false;
+}
 
 std::string command_line(int argument_count, char** arguments)
 {
@@ -300,22 +259,27 @@ std::vector<std::string> files_matching(std::string_view)
     return {};
 }
 
-std::optional<file> open_listing(std::string_view name)
+opened_listing open_listing(std::string_view typed, std::string_view lowered)
 {
-    const std::string exact(name);
-    if (std::optional<file> opened = open_for_reading(exact)) {
-        return opened;
+    if (typed != lowered) {
+        opened_listing exact = open_for_reading(std::string(typed));
+        if (exact.opened || exact.error.code != ENOENT) {
+            return exact;
+        }
     }
-    if (errno != ENOENT) {
-        return std::nullopt;
+    opened_listing listing = open_for_reading(std::string(lowered));
+    if (listing.opened || listing.error.code != ENOENT) {
+        return listing;
     }
-    const std::string matched = match_path_case(name, true);
-    return matched == exact ? std::nullopt : open_for_reading(matched);
+    const std::string matched = match_path_case(lowered);
+    return matched == lowered ? std::move(listing) : open_for_reading(matched);
 }
 
-std::ptrdiff_t read_file(file input, std::span<char> buffer)
+read_result read_file(file input, std::span<char> buffer)
 {
-    return retried([&] { return ::read(descriptor(input), buffer.data(), buffer.size()); });
+    const ssize_t count =
+        retried([&] { return ::read(descriptor(input), buffer.data(), buffer.size()); });
+    return {count, error_unless(count >= 0)};
 }
 
 void close_file(file opened)
@@ -323,56 +287,284 @@ void close_file(file opened)
     ::close(descriptor(opened));
 }
 
-output_result write_converted_file(std::string_view name, file listing, std::string_view bytes)
+// Linux releases the descriptor even when close is interrupted, so it is not
+// closed again; a file that matters has been flushed to the disk by then.
+host_error close_checked(file opened)
 {
-    const std::optional<std::string> path = follow_links(match_path_case(name, false));
-    if (!path || path->back() == '/') {
-        return output_result::cannot_open;
+    return error_unless(::close(descriptor(opened)) == 0 || errno == EINTR);
+}
+
+host_error write_file(file output, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written =
+            retried([&] { return ::write(descriptor(output), bytes.data(), bytes.size()); });
+        if (written < 0) {
+            return last_error();
+        }
+        if (written == 0) {
+            return host_error{EIO};
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    // Opened without truncation or creation, to learn what stands at the name;
-    // without blocking, so that a FIFO with no reader fails at once.
-    const int existing = retried([&] {
-        return ::open(path->c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    });
-    if (existing < 0) {
-        return errno == ENOENT ? write_by_rename(*path, std::nullopt, bytes)
-                               : output_result::cannot_open;
+    return {};
+}
+
+host_error flush_file(file output)
+{
+    return error_unless(retried([&] { return ::fsync(descriptor(output)); }) == 0);
+}
+
+void close_folder(std::intptr_t handle)
+{
+    ::close(static_cast<int>(handle));
+}
+
+output_target find_output_target(std::string_view name, file listing)
+{
+    // As many links as the host itself follows before giving up.
+    constexpr int longest_chain = 40;
+    std::string path(name);
+    output_target target;
+    struct stat status;
+    bool found = true;
+    for (int hop = 0;; ++hop) {
+        if (path.empty() || path.back() == '/') {
+            target.error = host_error{EISDIR};
+            return target;
+        }
+        if (::lstat(path.c_str(), &status) != 0) {
+            if (errno != ENOENT) {
+                target.error = last_error();
+                return target;
+            }
+            found = false;
+            break;
+        }
+        if ((target.refused = shared_folder_refusal(status, path)) != refusal::none) {
+            return target;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            break;
+        }
+        const std::optional<std::string> text = link_text(path);
+        if (hop == longest_chain || !text || text->empty()) {
+            target.error = host_error{static_cast<unsigned long>(text ? ELOOP : errno)};
+            return target;
+        }
+        path = text->front() == '/' ? *text : directory_part(path) + *text;
     }
-    struct stat existing_status;
+    target.folder_path = directory_part(path);
+    target.entry_name = path.substr(target.folder_path.size());
+    if (!found) {
+        return target;
+    }
     struct stat listing_status;
-    if (::fstat(existing, &existing_status) != 0 ||
-        ::fstat(descriptor(listing), &listing_status) != 0 ||
-        same_file(existing_status, listing_status)) {
-        ::close(existing);
-        return output_result::cannot_open;
+    if (S_ISDIR(status.st_mode)) {
+        target.error = host_error{EISDIR};
+    } else if (::fstat(descriptor(listing), &listing_status) == 0 &&
+               same_file(status, listing_status)) {
+        target.refused = refusal::leads_to_listing;
+    } else if (S_ISREG(status.st_mode)) {
+        target.kind = target_kind::regular;
+        // The permission bits only: set-user-ID and the like mean nothing on
+        // a converted file.
+        target.permissions = status.st_mode & 0777;
+    } else {
+        target.kind = target_kind::special;
     }
-    if (!S_ISREG(existing_status.st_mode)) {
-        return write_special_file(existing, bytes) ? output_result::written
-                                                   : output_result::cannot_write;
+    return target;
+}
+
+opened_folder open_folder(const std::string& path)
+{
+    const int opened = retried([&] {
+        return ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    });
+    if (opened < 0) {
+        return {std::nullopt, last_error()};
     }
-    // The permission bits only: set-user-ID and the like mean nothing on a
-    // converted file, and writing it in place would have cleared them too.
-    const output_result result =
-        write_by_rename(*path, existing_file{existing, existing_status.st_mode & 0777}, bytes);
-    ::close(existing);
-    return result;
+    return {folder(opened, path), {}};
+}
+
+opened_file create_unnamed_file(const folder& place, unsigned permissions)
+{
+#ifdef O_TMPFILE
+    const int opened = retried([&] {
+        return ::openat(descriptor(place), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                        static_cast<mode_t>(permissions));
+    });
+    if (opened < 0) {
+        return {{}, last_error()};
+    }
+    return {owned_file(file{opened}), {}};
+#else
+    static_cast<void>(place);
+    static_cast<void>(permissions);
+    return {{}, host_error{EOPNOTSUPP}};
+#endif
+}
+
+opened_file create_named_file(const folder& place, std::string_view name, unsigned permissions)
+{
+    const std::string entry(name);
+    const int opened = retried([&] {
+        return ::openat(descriptor(place), entry.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        static_cast<mode_t>(permissions));
+    });
+    if (opened < 0) {
+        return {{}, last_error()};
+    }
+    return {owned_file(file{opened}), {}};
+}
+
+host_error keep_new_file(file created, bool unnamed, const folder& place, std::string_view name)
+{
+    if (!unnamed) {
+        return {};
+    }
+    const std::string entry(name);
+    // Through /proc, which needs no privilege, unlike linking the descriptor
+    // itself; that is the way left where /proc is not mounted.
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor(created));
+    if (retried([&] {
+            return ::linkat(AT_FDCWD, self.c_str(), descriptor(place), entry.c_str(),
+                            AT_SYMLINK_FOLLOW);
+        }) == 0) {
+        return {};
+    }
+    if (errno != ENOENT) {
+        return last_error();
+    }
+    return error_unless(retried([&] {
+                            return ::linkat(descriptor(created), "", descriptor(place),
+                                            entry.c_str(), AT_EMPTY_PATH);
+                        }) == 0);
+}
+
+host_error set_permissions(file opened, unsigned permissions)
+{
+    return error_unless(
+        retried([&] { return ::fchmod(descriptor(opened), static_cast<mode_t>(permissions)); }) ==
+        0);
+}
+
+host_error replace_entry(const folder& place, std::string_view from, std::string_view to)
+{
+    const std::string source(from);
+    const std::string target(to);
+    if (retried([&] {
+            return ::renameat(descriptor(place), source.c_str(), descriptor(place), target.c_str());
+        }) != 0) {
+        return last_error();
+    }
+    // The rename is in the folder, which is flushed on its own.
+    return error_unless(retried([&] { return ::fsync(descriptor(place)); }) == 0);
+}
+
+host_error remove_entry(const folder& place, std::string_view name)
+{
+    const std::string entry(name);
+    return error_unless(retried([&] { return ::unlinkat(descriptor(place), entry.c_str(), 0); }) ==
+                        0);
+}
+
+opened_file open_for_writing(const folder& place, std::string_view name)
+{
+    const std::string entry(name);
+    const int opened = retried([&] {
+        return ::openat(descriptor(place), entry.c_str(),
+                        O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    });
+    if (opened < 0) {
+        return {{}, last_error()};
+    }
+    owned_file output(file{opened});
+    // The writes themselves wait as usual.
+    const int flags = ::fcntl(opened, F_GETFL);
+    if (flags < 0 || ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return {{}, last_error()};
+    }
+    return {std::move(output), {}};
+}
+
+host_error lock_exclusively(file opened)
+{
+    return error_unless(retried([&] { return ::flock(descriptor(opened), LOCK_EX); }) == 0);
+}
+
+host_error empty_file(file opened)
+{
+    return error_unless(retried([&] { return ::ftruncate(descriptor(opened), 0); }) == 0);
+}
+
+void remove_on_signal(const folder& place, std::string_view name)
+{
+    pending_removal.folder.store(-1);
+    const std::size_t size = std::min(name.size(), sizeof pending_removal.name - 1);
+    std::memcpy(pending_removal.name, name.data(), size);
+    pending_removal.name[size] = '\0';
+    pending_removal.folder.store(descriptor(place));
+}
+
+void keep_on_signal()
+{
+    pending_removal.folder.store(-1);
+}
+
+std::uint32_t varying_number()
+{
+    static std::uint32_t calls = 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::uint32_t>(::getpid()) * 2654435761u ^
+           static_cast<std::uint32_t>(now.tv_nsec) ^ ++calls * 40503u;
+}
+
+void pause_milliseconds(unsigned milliseconds)
+{
+    timespec wanted{static_cast<time_t>(milliseconds / 1000),
+                    static_cast<long>(milliseconds % 1000) * 1000000};
+    while (::nanosleep(&wanted, &wanted) != 0 && errno == EINTR) {
+    }
 }
 
 void prepare_process()
 {
-    // A write past the file size limit then fails and is reported like a full
-    // disk, instead of the signal ending the process without a word.
+    // A standard stream closed at start would be the first file opened: a
+    // message meant for standard error would land in the converted file.
+    // Where not even /dev/null opens, no file is safe to open: the run ends
+    // at once, with nothing touched and nowhere to say why.
+    for (int stream = 0; stream <= 2; ++stream) {
+        if (::fcntl(stream, F_GETFD) < 0 && errno == EBADF &&
+            ::open("/dev/null", O_RDWR) != stream) {
+            std::_Exit(1);
+        }
+    }
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction removal {};
+    removal.sa_handler = remove_and_end;
+    removal.sa_flags = SA_RESETHAND;
+    sigemptyset(&removal.sa_mask);
+    for (const int ending : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction earlier {};
+        // A signal the caller chose to ignore stays ignored.
+        if (::sigaction(ending, nullptr, &earlier) == 0 && earlier.sa_handler != SIG_IGN) {
+            ::sigaction(ending, &removal, nullptr);
+        }
+    }
 }
 
 void write_error(std::string_view message)
 {
-    write_all(STDERR_FILENO, message);
+    write_file(file{STDERR_FILENO}, message);
 }
 
 bool write_output(std::string_view text)
 {
-    return write_all(STDOUT_FILENO, text);
+    return !write_file(file{STDOUT_FILENO}, text);
 }
 
 // A terminal belongs to the shell or the terminal program that started the

@@ -57,6 +57,16 @@ std::string utf8_text(std::wstring_view wide)
     return text;
 }
 
+host_error last_error()
+{
+    return host_error{GetLastError()};
+}
+
+host_error error_unless(bool succeeded)
+{
+    return succeeded ? host_error{} : last_error();
+}
+
 bool same_file(HANDLE left, HANDLE right)
 {
     BY_HANDLE_FILE_INFORMATION left_information;
@@ -66,25 +76,6 @@ bool same_file(HANDLE left, HANDLE right)
            left_information.dwVolumeSerialNumber == right_information.dwVolumeSerialNumber &&
            left_information.nFileIndexHigh == right_information.nFileIndexHigh &&
            left_information.nFileIndexLow == right_information.nFileIndexLow;
-}
-
-bool empty_file(HANDLE opened)
-{
-    LARGE_INTEGER start{};
-    return SetFilePointerEx(opened, start, nullptr, FILE_BEGIN) && SetEndOfFile(opened);
-}
-
-bool write_all(HANDLE output, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        if (!WriteFile(output, bytes.data(), call_size(bytes.size()), &written, nullptr) ||
-            written == 0) {
-            return false;
-        }
-        bytes.remove_prefix(written);
-    }
-    return true;
 }
 
 bool write_console(HANDLE console, std::wstring_view text)
@@ -105,96 +96,27 @@ bool write_console(HANDLE console, std::wstring_view text)
     return true;
 }
 
-// The directory part of `path` with its final separator; empty for a bare name.
-std::wstring directory_part(const std::wstring& path)
+std::wstring entry_path(const folder& place, std::string_view name)
 {
-    const std::size_t separator = path.find_last_of(L"\\/:");
-    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+    return wide_text(place.path()) + wide_text(name);
 }
 
-// A name for the new file, in the same directory as `path`: the converted
-// file's own name, cut short where needed to keep within the longest name a
-// directory entry may have, then a mark saying what the file is and a part
-// that differs from run to run and from attempt to attempt.
-std::wstring temporary_path(const std::wstring& path, unsigned attempt)
+// Whether the host removes the file when its last handle is closed, as it is
+// when the process ends.
+bool set_removal_on_close(HANDLE opened, bool removed)
 {
-    constexpr std::wstring_view mark = L".partial-";
-    constexpr std::size_t unique_digits = 8;
-    constexpr std::size_t longest_name = 255;
-    const std::wstring directory = directory_part(path);
-    const std::size_t name_size = path.size() - directory.size();
-    std::size_t kept = std::min(name_size, longest_name - mark.size() - unique_digits);
-    // Never between the two halves of a surrogate pair.
-    if (kept < name_size && kept > 0 && IS_HIGH_SURROGATE(path[directory.size() + kept - 1])) {
-        --kept;
-    }
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    std::uint32_t unique = static_cast<std::uint32_t>(GetCurrentProcessId()) * 2654435761u ^
-                           static_cast<std::uint32_t>(now.LowPart) ^ attempt * 40503u;
-    std::wstring name = directory + path.substr(directory.size(), kept) + std::wstring(mark);
-    for (std::size_t digit = 0; digit < unique_digits; ++digit, unique >>= 4) {
-        name += L"0123456789abcdef"[unique & 15];
-    }
-    return name;
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = removed;
+    return SetFileInformationByHandle(opened, FileDispositionInfo, &disposition,
+                                      sizeof disposition);
 }
 
-// Where the directory admits no new file, the existing file is rewritten in
-// place; if that fails it is left empty rather than half written.
-output_result write_in_place(HANDLE existing, std::string_view bytes)
+opened_file opened_or_error(HANDLE opened)
 {
-    if (!empty_file(existing)) {
-        return output_result::cannot_open;
-    }
-    if (write_all(existing, bytes) && FlushFileBuffers(existing)) {
-        return output_result::written;
-    }
-    empty_file(existing);
-    return output_result::cannot_write;
-}
-
-// Writes `bytes` to a new file beside `path` and moves it over `path`.
-// `existing` is the file at `path`, open for writing, or INVALID_HANDLE_VALUE
-// when there is none; it is closed before the move, which a handle still open
-// on the file replaced could refuse.
-output_result write_by_rename(const std::wstring& path, HANDLE existing, std::string_view bytes)
-{
-    // Tried under a few names, in case stray files of killed runs hold some.
-    constexpr unsigned attempts = 100;
-    std::wstring temporary;
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    DWORD error = ERROR_SUCCESS;
-    for (unsigned attempt = 0; opened == INVALID_HANDLE_VALUE && attempt < attempts; ++attempt) {
-        temporary = temporary_path(path, attempt);
-        opened = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-        error = GetLastError();
-        if (opened == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS &&
-            error != ERROR_ALREADY_EXISTS) {
-            break;
-        }
-    }
     if (opened == INVALID_HANDLE_VALUE) {
-        const output_result result = existing != INVALID_HANDLE_VALUE &&
-                                             error == ERROR_ACCESS_DENIED
-                                         ? write_in_place(existing, bytes)
-                                         : output_result::cannot_open;
-        if (existing != INVALID_HANDLE_VALUE) {
-            CloseHandle(existing);
-        }
-        return result;
+        return {{}, last_error()};
     }
-    if (existing != INVALID_HANDLE_VALUE) {
-        CloseHandle(existing);
-    }
-    const bool complete = write_all(opened, bytes) && FlushFileBuffers(opened);
-    if (CloseHandle(opened) && complete &&
-        MoveFileExW(temporary.c_str(), path.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return output_result::written;
-    }
-    DeleteFileW(temporary.c_str());
-    return output_result::cannot_write;
+    return {owned_file(file_of(opened)), {}};
 }
 
 bool write_standard_stream(DWORD which, std::string_view text)
@@ -206,10 +128,48 @@ bool write_standard_stream(DWORD which, std::string_view text)
         // read in its own code page, which is seldom UTF-8.
         return write_console(stream, wide_text(text));
     }
-    return write_all(stream, text);
+    return !write_file(file_of(stream), text);
 }
 
 } // namespace
+
+std::string error_reason(host_error error)
+{
+    wchar_t* text = nullptr;
+    const DWORD size = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error.code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (size == 0) {
+        return "error " + std::to_string(error.code);
+    }
+    std::wstring reason(text, size);
+    LocalFree(text);
+    reason.erase(reason.find_last_not_of(L" .\r\n") + 1);
+    return utf8_text(reason);
+}
+
+error_kind kind_of(host_error error)
+{
+    switch (error.code) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return error_kind::exists;
+    case ERROR_ACCESS_DENIED:
+        return error_kind::access_denied;
+    case ERROR_NOT_SUPPORTED:
+        return error_kind::not_offered;
+    default:
+        return error_kind::other;
+    }
+}
+
+// A file open in another program refuses to be replaced with an access
+// denial, and to be opened with a sharing or lock violation.
+bool may_pass(host_error error)
+{
+    return error.code == ERROR_ACCESS_DENIED || error.code == ERROR_SHARING_VIOLATION ||
+           error.code == ERROR_LOCK_VIOLATION;
+}
 
 // The host keeps the command line as one string; the arguments are not used.
 std::string command_line(int, char**)
@@ -267,26 +227,30 @@ std::vector<std::string> files_matching(std::string_view pattern)
     return names;
 }
 
-// File names match regardless of case here, so the host finds the listing.
-std::optional<file> open_listing(std::string_view name)
+// File names match regardless of case here: the lowered name finds the
+// listing as typed.
+opened_listing open_listing(std::string_view, std::string_view lowered)
 {
     // A directory cannot be opened without backup semantics, so it fails here.
-    const HANDLE opened = CreateFileW(wide_text(name).c_str(), GENERIC_READ, share_all, nullptr,
+    const HANDLE opened = CreateFileW(wide_text(lowered).c_str(), GENERIC_READ, share_all, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
+        return {{}, std::string(lowered), last_error()};
     }
-    return file_of(opened);
+    return {owned_file(file_of(opened)), std::string(lowered), {}};
 }
 
-std::ptrdiff_t read_file(file input, std::span<char> buffer)
+read_result read_file(file input, std::span<char> buffer)
 {
     DWORD count = 0;
     if (ReadFile(handle_of(input), buffer.data(), call_size(buffer.size()), &count, nullptr)) {
-        return static_cast<std::ptrdiff_t>(count);
+        return {static_cast<std::ptrdiff_t>(count), {}};
     }
     // A pipe whose writer has gone reports its end as this error.
-    return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    if (GetLastError() == ERROR_BROKEN_PIPE) {
+        return {0, {}};
+    }
+    return {-1, last_error()};
 }
 
 void close_file(file opened)
@@ -294,28 +258,157 @@ void close_file(file opened)
     CloseHandle(handle_of(opened));
 }
 
-output_result write_converted_file(std::string_view name, file listing, std::string_view bytes)
+host_error close_checked(file opened)
 {
+    return error_unless(CloseHandle(handle_of(opened)));
+}
+
+host_error write_file(file output, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        if (!WriteFile(handle_of(output), bytes.data(), call_size(bytes.size()), &written,
+                       nullptr)) {
+            return last_error();
+        }
+        if (written == 0) {
+            return host_error{ERROR_WRITE_FAULT};
+        }
+        bytes.remove_prefix(written);
+    }
+    return {};
+}
+
+host_error flush_file(file output)
+{
+    return error_unless(FlushFileBuffers(handle_of(output)));
+}
+
+void close_folder(std::intptr_t handle)
+{
+    CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
+
+output_target find_output_target(std::string_view name, file listing)
+{
+    output_target target;
     const std::wstring path = wide_text(name);
-    // Opened without truncation or creation, to learn what stands at the name.
-    // A directory cannot be opened without backup semantics, so it fails here.
-    const HANDLE existing = CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr,
+    const std::size_t separator = path.find_last_of(L"\\/:");
+    const std::size_t entry = separator == std::wstring::npos ? 0 : separator + 1;
+    target.folder_path = utf8_text(path.substr(0, entry));
+    target.entry_name = utf8_text(path.substr(entry));
+    // Opened for its attributes alone, which neither breaks an oplock nor
+    // meets another program's sharing mode. A directory cannot be opened
+    // without backup semantics, so it fails here.
+    const HANDLE existing = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (existing == INVALID_HANDLE_VALUE) {
-        return GetLastError() == ERROR_FILE_NOT_FOUND
-                   ? write_by_rename(path, INVALID_HANDLE_VALUE, bytes)
-                   : output_result::cannot_open;
+        if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+            target.error = last_error();
+        }
+        return target;
     }
     if (same_file(existing, handle_of(listing))) {
-        CloseHandle(existing);
-        return output_result::cannot_open;
+        target.refused = refusal::leads_to_listing;
+    } else {
+        target.kind = GetFileType(existing) == FILE_TYPE_DISK ? target_kind::regular
+                                                              : target_kind::special;
     }
-    if (GetFileType(existing) != FILE_TYPE_DISK) {
-        const bool written = write_all(existing, bytes);
-        return CloseHandle(existing) && written ? output_result::written
-                                                : output_result::cannot_write;
+    CloseHandle(existing);
+    return target;
+}
+
+// Names in the folder are joined to its path: the host has no calls relative
+// to a folder's handle.
+opened_folder open_folder(const std::string& path)
+{
+    return {folder(-1, path), {}};
+}
+
+opened_file create_unnamed_file(const folder&, unsigned)
+{
+    return {{}, host_error{ERROR_NOT_SUPPORTED}};
+}
+
+opened_file create_named_file(const folder& place, std::string_view name, unsigned)
+{
+    const HANDLE opened = CreateFileW(entry_path(place, name).c_str(), GENERIC_WRITE | DELETE, 0,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Where the file system cannot remove it by itself, the program still
+    // removes the file on every way out but the end of the process.
+    if (opened != INVALID_HANDLE_VALUE) {
+        set_removal_on_close(opened, true);
     }
-    return write_by_rename(path, existing, bytes);
+    return opened_or_error(opened);
+}
+
+host_error keep_new_file(file created, bool unnamed, const folder&, std::string_view)
+{
+    if (unnamed) {
+        return host_error{ERROR_NOT_SUPPORTED};
+    }
+    // Unchecked: a file system that never took the removal has nothing to
+    // take back, and one that took it and keeps it removes the file at the
+    // close, so that the move fails and the earlier file stays.
+    set_removal_on_close(handle_of(created), false);
+    return {};
+}
+
+// A converted file keeps no permission bits of its own here.
+host_error set_permissions(file, unsigned)
+{
+    return {};
+}
+
+host_error replace_entry(const folder& place, std::string_view from, std::string_view to)
+{
+    return error_unless(MoveFileExW(entry_path(place, from).c_str(), entry_path(place, to).c_str(),
+                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+}
+
+host_error remove_entry(const folder& place, std::string_view name)
+{
+    return error_unless(DeleteFileW(entry_path(place, name).c_str()));
+}
+
+opened_file open_for_writing(const folder& place, std::string_view name)
+{
+    return opened_or_error(CreateFileW(entry_path(place, name).c_str(), GENERIC_WRITE, share_all,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+host_error lock_exclusively(file opened)
+{
+    OVERLAPPED start{};
+    return error_unless(
+        LockFileEx(handle_of(opened), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &start));
+}
+
+host_error empty_file(file opened)
+{
+    LARGE_INTEGER start{};
+    return error_unless(SetFilePointerEx(handle_of(opened), start, nullptr, FILE_BEGIN) &&
+                        SetEndOfFile(handle_of(opened)));
+}
+
+// The host itself removes a new file that is not yet kept when the process
+// ends, however it ends.
+void remove_on_signal(const folder&, std::string_view) {}
+
+void keep_on_signal() {}
+
+std::uint32_t varying_number()
+{
+    static std::uint32_t calls = 0;
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return static_cast<std::uint32_t>(GetCurrentProcessId()) * 2654435761u ^
+           static_cast<std::uint32_t>(now.LowPart) ^ ++calls * 40503u;
+}
+
+void pause_milliseconds(unsigned milliseconds)
+{
+    Sleep(milliseconds);
 }
 
 // Windows sends no signal for a size limit or anything else a write meets.

@@ -8,13 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/help.h"
 #include "program_runner.h"
 #include "support/file_bytes.h"
 #include "support/scratch_directory.h"
 
 inline const std::string converted_header = "Converted MML\r\n180\r\n";
-
-#include "cli/help.h"
 
 inline const platform::name_rules host_rules = platform::host_name_rules();
 
@@ -22,10 +21,29 @@ inline const platform::name_rules host_rules = platform::host_name_rules();
 // it is missing.
 inline const std::string usage = usage_line(host_rules);
 
+// The line after a failure line for an error of the host, as the host words
+// it: POSIX's strerror, or the system's message on Windows.
+inline std::string reason_line([[maybe_unused]] const std::string& posix,
+                               [[maybe_unused]] const std::string& windows)
+{
+#ifdef _WIN32
+    return "  " + windows + "\r\n";
+#else
+    return "  " + posix + "\r\n";
+#endif
+}
+
+inline const std::string no_such_file = reason_line("No such file or directory", "File not found");
+inline const std::string empty_name = reason_line("No such file or directory", "Path not found");
+inline const std::string is_a_directory = reason_line("Is a directory", "Access denied");
+// Where the program expands wildcards itself, a name with one that matched
+// no file.
+inline const std::string no_match = "  no file matches it\r\n";
+
 // What a run without a name writes: on Windows, most often a double click,
 // the whole help.
 inline const std::string no_name_message =
-    "Can't open file \r\n" +
+    "Can't open file \r\n" + empty_name +
     (host_rules == platform::name_rules::windows ? help_text(host_rules, "\r\n") : usage);
 
 // A path as UTF-8 bytes with '/' between its parts, whatever the host's own

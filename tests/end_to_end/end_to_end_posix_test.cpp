@@ -14,12 +14,23 @@ namespace {
 const std::string listing = "Channel: 1\nc#\n";
 const std::string converted = converted_header + "A c+\r\n";
 
-TEST_F(ConverterProgram, ExactNameWinsOverOtherCases)
+TEST_F(ConverterProgram, NameAsTypedWinsThenTheLoweredNameThenAnyCase)
 {
     write_file("SONG.TXT", "Channel: 1\nupper\n");
     write_file("song.txt", "Channel: 1\nlower\n");
     EXPECT_EQ(run({"Song.txt"}).status, 0);
     EXPECT_EQ(read_file("song.txt.mml"), converted_header + "A lower\r\n");
+
+    write_file("Song.txt", "Channel: 1\ntyped\n");
+    EXPECT_EQ(run({"Song.txt"}).status, 0);
+    EXPECT_EQ(read_file("song.txt.mml"), converted_header + "A typed\r\n");
+
+    // The converted file goes beside the listing found, under the lowered name.
+    std::filesystem::create_directory(path("Music"));
+    write_file("Music/Tune.TXT", "Channel: 1\nfound\n");
+    const program_run result = run({"MUSIC/tune.txt"});
+    EXPECT_EQ(result.status, 0) << result.standard_error;
+    EXPECT_EQ(entries("Music"), (std::vector<std::string>{"Tune.TXT", "tune.txt.mml"}));
 }
 
 TEST_F(ConverterProgram, QuotesAndTrailingBlanksStayInTheName)
@@ -31,7 +42,7 @@ TEST_F(ConverterProgram, QuotesAndTrailingBlanksStayInTheName)
     write_file("song.txt", listing);
     const program_run result = run({"song.txt "});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't open file song.txt \r\n");
+    EXPECT_EQ(result.standard_error, "Can't open file song.txt \r\n" + no_such_file);
     EXPECT_FALSE(exists("song.txt.mml"));
 }
 
@@ -48,7 +59,8 @@ TEST_F(ConverterProgram, ConvertedNameLeadingToTheListingIsRefused)
     for (const std::string name : {"song.txt", "hard.txt", "chain.txt"}) {
         const program_run result = run({name});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.standard_error, "Can't open file " + name + ".mml\r\n");
+        EXPECT_EQ(result.standard_error,
+                  "Can't open file " + name + ".mml\r\n  it leads to the listing itself\r\n");
         EXPECT_EQ(read_file(name), listing);
     }
 }
@@ -59,7 +71,7 @@ TEST_F(ConverterProgram, FullDiskIsReported)
     std::filesystem::create_symlink("/dev/full", path("song.txt.mml"));
     const program_run result = run({"song.txt"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n");
+    EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n  No space left on device\r\n");
     EXPECT_TRUE(std::filesystem::is_symlink(path("song.txt.mml")));
 }
 
@@ -86,7 +98,7 @@ TEST_F(ConverterProgram, FileSizeLimitLeavesTheEarlierFileWhole)
     const program_run result = run_converter_program(directory_, {"song.txt"}, options);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n");
+    EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n  File too large\r\n");
     EXPECT_EQ(result.standard_output, "");
     EXPECT_EQ(read_file("song.txt.mml"), converted);
     EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
@@ -114,7 +126,7 @@ TEST_F(ConverterProgram, UnreadableListingLeavesTheConvertedFileAsItWas)
     write_file("song.txt.mml", converted);
     const program_run result = run({"song.txt"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't read file song.txt\r\n");
+    EXPECT_EQ(result.standard_error, "Can't read file song.txt\r\n  Input/output error\r\n");
     EXPECT_EQ(read_file("song.txt.mml"), converted);
 }
 

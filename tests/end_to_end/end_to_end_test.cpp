@@ -93,16 +93,20 @@ INSTANTIATE_TEST_SUITE_P(
                            0, "", {"a.txt.mml", "b.txt.mml", "c.txt.mml"}},
         several_names_case{"SomeMissing", {"a.txt", "c.txt"},
                            {"Gone.txt", "a.txt", "missing.txt", "c.txt"}, 1,
-                           "Can't open file gone.txt\r\nCan't open file missing.txt\r\n",
+                           "Can't open file gone.txt\r\n" + no_such_file + "Can't open file missing.txt\r\n" +
+                               no_such_file,
                            {"a.txt.mml", "c.txt.mml"}},
         several_names_case{"NoneExist", {"a.txt"}, {"x.txt", "Y.txt"}, 1,
-                           "Can't open file x.txt y.txt\r\n", {}},
+                           "Can't open file x.txt y.txt\r\n" + no_such_file, {}},
         several_names_case{"WholeNameWinsOverItsParts", {"my", "song.txt", "my song.txt"},
                            {"my", "song.txt"}, 0, "", {"my song.txt.mml"}},
         several_names_case{"OptionLikeNamesGetTheUsageLineEach", {"a.txt"},
                            {"--help", "a.txt", "-X", "/?"}, 1,
-                           "Can't open file --help\r\n" + usage + "Can't open file -x\r\n" +
-                               usage + "Can't open file /?\r\n" + usage,
+                           "Can't open file --help\r\n" + no_such_file + usage +
+                               "Can't open file -x\r\n" + no_such_file + usage +
+                               "Can't open file /?\r\n" +
+                               (host_rules == platform::name_rules::windows ? no_match : no_such_file) +
+                               usage,
                            {"a.txt.mml"}},
         several_names_case{"EndOfOptionsIsPassedOver", {"-a.txt", "b.txt"},
                            {"--", "-a.txt", "--", "b.txt"}, 0, "", {"-a.txt.mml", "b.txt.mml"}},
@@ -117,7 +121,7 @@ TEST_F(ConverterProgram, EachOfSeveralNamesHasItsOwnFailure)
     std::filesystem::create_directory(path("a.txt.mml"));
     const program_run result = run({"a.txt", "b.txt"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't open file a.txt.mml\r\n");
+    EXPECT_EQ(result.standard_error, "Can't open file a.txt.mml\r\n" + is_a_directory);
     EXPECT_EQ(read_file("b.txt.mml"), converted_header + "A y\r\n");
 }
 
@@ -132,10 +136,10 @@ TEST_F(ConverterProgram, ListingThatCannotBeOpened)
     for (const failure_case& failure : {
              failure_case{{}, no_name_message},
              failure_case{{"  "}, no_name_message},
-             failure_case{{"--hel"}, "Can't open file --hel\r\n" + usage},
-             failure_case{{"-V"}, "Can't open file -v\r\n" + usage},
-             failure_case{{"Missing.TXT"}, "Can't open file missing.txt\r\n"},
-             failure_case{{"folder"}, "Can't open file folder\r\n"},
+             failure_case{{"--hel"}, "Can't open file --hel\r\n" + no_such_file + usage},
+             failure_case{{"-V"}, "Can't open file -v\r\n" + no_such_file + usage},
+             failure_case{{"Missing.TXT"}, "Can't open file missing.txt\r\n" + no_such_file},
+             failure_case{{"folder"}, "Can't open file folder\r\n" + is_a_directory},
          }) {
         write_file("song.txt", "Channel: 1\nx\n");
         const program_run result = run(failure.arguments);
@@ -182,7 +186,7 @@ TEST_F(ConverterProgram, ConvertedFileThatCannotBeCreated)
     std::filesystem::create_directory(path("song.txt.mml"));
     const program_run result = run({"song.txt"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't open file song.txt.mml\r\n");
+    EXPECT_EQ(result.standard_error, "Can't open file song.txt.mml\r\n" + is_a_directory);
 }
 
 TEST_F(ConverterProgram, ListingOver4GiBIsReadToItsEnd)

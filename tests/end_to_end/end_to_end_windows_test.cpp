@@ -1,7 +1,7 @@
 // What only Windows can show: the process command line exactly as written,
 // as Explorer, cmd and PowerShell write it; names that the host matches
 // regardless of case; the console a run is started in; and replacing a file
-// another program holds open.
+// another program holds open, with each sharing mode.
 #include <windows.h>
 
 #include <algorithm>
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         // would drop when it opens the listing.
         command_line_case{"chan2mml \"Song.txt\"  ", 0, ""},
         command_line_case{"chan2mml", 1, no_name_message},
-        command_line_case{"chan2mml -x", 1, "Can't open file -x\r\n" + usage}));
+        command_line_case{"chan2mml -x", 1, "Can't open file -x\r\n" + no_such_file + usage}));
 
 // A command line as Explorer, cmd or PowerShell writes it: {program} and
 // {directory} stand for the converter's and the test directory's full paths.
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"Sub Dir/other song.txt.mml"}},
         started_as_case{"TypedQuotedMissingName", {},
                         R"(chan2mml.exe "Missing Song.txt")", 1,
-                        "Can't open file missing song.txt\r\n", {}},
+                        "Can't open file missing song.txt\r\n" + no_such_file, {}},
         started_as_case{"PowerShellQuotedName", {"My Song.txt"},
                         R"("{program}" ".\My Song.txt")", 0, "", {"my song.txt.mml"}},
         started_as_case{"DropOfAJapaneseName", {"曲.txt"},
@@ -157,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                         {"aux.txt.mml"}},
         started_as_case{"DropOfNulTxt", {"Nul.txt"}, R"("{program}" "{directory}\Nul.txt")", 0, "",
                         {"nul.txt.mml"}},
-        started_as_case{"TypedDeviceNameAlone", {}, "chan2mml.exe NUL", 1, "Can't open file nul\r\n",
+        started_as_case{"TypedDeviceNameAlone", {}, "chan2mml.exe NUL", 1,
+                        "Can't open file nul\r\n" + no_such_file,
                         {}},
         // The host drops the dot when it opens the name, so it is dropped
         // from the converted file's name too.
@@ -172,11 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
         started_as_case{"TypedWildcardMatchingAFolderTooTakesTheFiles", {"Song"},
                         "chan2mml.exe S*", 0, "", {"song.mml"}},
         started_as_case{"TypedWildcardMatchingOnlyAFolder", {}, "chan2mml.exe Sub?Dir", 1,
-                        "Can't open file sub?dir\r\n", {}},
+                        "Can't open file sub?dir\r\n" + no_match, {}},
         started_as_case{"TypedWildcardMatchingNothing", {"song.txt"}, "chan2mml.exe *.LST", 1,
-                        "Can't open file *.lst\r\n", {}},
+                        "Can't open file *.lst\r\n" + no_match, {}},
         started_as_case{"TypedWildcardMatchingNothingBesideAListing", {"song.txt"},
-                        "chan2mml.exe *.lst Song.txt", 1, "Can't open file *.lst\r\n",
+                        "chan2mml.exe *.lst Song.txt", 1, "Can't open file *.lst\r\n" + no_match,
                         {"song.txt.mml"}},
         started_as_case{"TypedWildcardsEachStandForTheirMatches", {"a.txt", "b.lst"},
                         "chan2mml.exe *.lst *.txt", 0, "", {"a.txt.mml", "b.lst.mml"}}),
@@ -187,7 +188,8 @@ TEST_F(ConverterProgram, FailureInAConsoleWindowOfItsOwnWaitsForAKey)
     const console_run result = run_in_own_console(directory_, R"(chan2mml.exe "Été perdu.txt")");
     EXPECT_TRUE(result.waited_for_key);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.screen, "Can't open file Été perdu.txt\nPress any key to close this window.");
+    EXPECT_EQ(result.screen,
+              "Can't open file Été perdu.txt\n  File not found\nPress any key to close this window.");
 }
 
 // A double click: no name, and a window that closes with the program.
@@ -207,7 +209,7 @@ TEST_F(ConverterProgram, FailureInASharedConsoleShowsTheNameAndEnds)
 {
     const console_run result = run_in_shared_console(directory_, R"(chan2mml.exe "Été perdu.txt")");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.screen, "Can't open file Été perdu.txt");
+    EXPECT_EQ(result.screen, "Can't open file Été perdu.txt\n  File not found");
 }
 
 std::string name_of(started_console console)
@@ -234,7 +236,7 @@ TEST_P(StartedWithoutAWindow, FailureEndsWithoutWaiting)
     const program_run result = run_command_line(directory_, converter_program(),
                                                 R"(chan2mml.exe "Été perdu.txt")", GetParam());
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't open file Été perdu.txt\r\n");
+    EXPECT_EQ(result.standard_error, "Can't open file Été perdu.txt\r\n" + no_such_file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartedWithoutAWindow,
@@ -260,28 +262,133 @@ TEST_F(ConverterProgram, HardLinkToTheListingIsRefused)
     std::filesystem::create_hard_link(path("song.txt"), path("song.txt.mml"));
     const program_run result = run({"song.txt"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't open file song.txt.mml\r\n");
+    EXPECT_EQ(result.standard_error,
+              "Can't open file song.txt.mml\r\n  it leads to the listing itself\r\n");
     EXPECT_EQ(read_file("song.txt"), listing);
 }
 
-TEST_F(ConverterProgram, FailedReplacementLeavesTheEarlierFileWhole)
+// Another program holding the converted file open, as long as it lives.
+class held_file {
+public:
+    // Held until this goes, or for `milliseconds` from the start.
+    held_file(const std::filesystem::path& file, DWORD sharing, unsigned milliseconds = 0)
+    {
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE input_read = nullptr;
+        HANDLE output_write = nullptr;
+        if (!CreatePipe(&input_read, &input_, &inherit, 0) ||
+            !CreatePipe(&output_, &output_write, &inherit, 0)) {
+            return;
+        }
+        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input_read;
+        startup.hStdOutput = output_write;
+        startup.hStdError = output_write;
+        const std::filesystem::path holder = converter_program().parent_path() / "file_holder.exe";
+        std::wstring line = L"file_holder " + std::to_wstring(sharing) + L" \"" + file.wstring() +
+                            L"\"" + (milliseconds ? L" " + std::to_wstring(milliseconds) : L"");
+        const bool started = CreateProcessW(holder.wstring().c_str(), line.data(), nullptr, nullptr,
+                                            TRUE, 0, nullptr, nullptr, &startup, &process_);
+        CloseHandle(input_read);
+        CloseHandle(output_write);
+        char said[4] = {};
+        DWORD count = 0;
+        holding_ = started && ReadFile(output_, said, sizeof said, &count, nullptr) && count == 4;
+    }
+
+    held_file(const held_file&) = delete;
+    held_file& operator=(const held_file&) = delete;
+
+    ~held_file()
+    {
+        CloseHandle(input_);
+        CloseHandle(output_);
+        if (process_.hProcess != nullptr) {
+            WaitForSingleObject(process_.hProcess, 10000);
+            CloseHandle(process_.hProcess);
+            CloseHandle(process_.hThread);
+        }
+    }
+
+    bool holding() const { return holding_; }
+
+private:
+    HANDLE input_ = nullptr;
+    HANDLE output_ = nullptr;
+    PROCESS_INFORMATION process_{};
+    bool holding_ = false;
+};
+
+struct sharing_case {
+    std::string name;
+    DWORD sharing;
+    // The reason line after "Can't write file", or empty where the
+    // replacement goes through.
+    std::string reason;
+};
+
+void PrintTo(const sharing_case& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class FileInUse : public ConverterProgram, public testing::WithParamInterface<sharing_case> {};
+
+// Tried again for about a second, then given up with the system's reason;
+// the earlier file stays whole and nothing else stays beside it.
+TEST_P(FileInUse, IsReplacedOrKeptWhole)
 {
     const std::string earlier = "an earlier converted file";
     write_file("song.txt", listing);
     write_file("song.txt.mml", earlier);
-
-    // Held open by a program that lets it be written but not deleted, it
-    // cannot be replaced: the new file is written and then fails to move.
-    const HANDLE held = CreateFileW(path("song.txt.mml").c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const program_run result = run({"song.txt"});
-    CloseHandle(held);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n");
-    EXPECT_EQ(read_file("song.txt.mml"), earlier);
+    program_run result;
+    {
+        const held_file held(path("song.txt.mml"), GetParam().sharing);
+        ASSERT_TRUE(held.holding());
+        result = run({"song.txt"});
+    }
+    if (GetParam().reason.empty()) {
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.standard_error, "");
+        EXPECT_EQ(read_file("song.txt.mml"), converted);
+    } else {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.standard_error,
+                  "Can't write file song.txt.mml\r\n  " + GetParam().reason + "\r\n");
+        EXPECT_EQ(read_file("song.txt.mml"), earlier);
+    }
     EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileInUse,
+    // Wine refuses to replace a file open in another process whatever it
+    // shares, and words each refusal alike.
+    testing::Values(sharing_case{"SharingNothing", 0, "Access denied"},
+                    sharing_case{"SharingReading", FILE_SHARE_READ, "Access denied"},
+                    sharing_case{"SharingReadingAndWriting", FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 "Access denied"},
+                    sharing_case{"SharingEverything",
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 "Access denied"}),
+    [](const testing::TestParamInfo<sharing_case>& info) { return info.param.name; });
+
+TEST_F(ConverterProgram, FileInUseForAMomentIsReplaced)
+{
+    // Let go well within the second of retries, and well after the run's
+    // first try.
+    write_file("song.txt", listing);
+    write_file("song.txt.mml", "an earlier converted file");
+    const held_file held(path("song.txt.mml"), FILE_SHARE_READ, 300);
+    ASSERT_TRUE(held.holding());
+    const program_run result = run({"song.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
 }
 
 } // namespace

@@ -39,6 +39,12 @@ struct run_options {
     // A pipe the program waits on before it starts, until it can read one
     // byte there, so that runs from several threads can start together.
     std::optional<int> start_gate;
+    // Runs as this user, with a group of the same number: any number will
+    // do, no account is needed. Only root can ask for it.
+    std::optional<unsigned> user;
+    // Started with standard input, output and error closed; nothing it
+    // writes is captured.
+    bool standard_streams_closed = false;
 };
 
 program_run run_converter_program(const std::filesystem::path& directory,

@@ -1,6 +1,7 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -90,6 +91,15 @@ program_run run_converter_program(const std::filesystem::path& directory,
         }
         if (options.umask) {
             ::umask(*options.umask);
+        }
+        if (options.user && (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 ||
+                             ::setuid(*options.user) != 0)) {
+            ::_exit(126);
+        }
+        if (options.standard_streams_closed) {
+            ::close(0);
+            ::close(1);
+            ::close(2);
         }
         if (options.start_gate) {
             char byte;

@@ -73,6 +73,82 @@ TEST_F(ConverterProgram, SpecialFilesAreWrittenDirectly)
               std::filesystem::file_type::fifo);
 }
 
+TEST_F(ConverterProgram, FifoReaderThatGoesAwayIsAFailedWrite)
+{
+    // More than a pipe holds, so that the reader is gone before the end.
+    std::string lines;
+    for (int channel = 1; channel <= 16; ++channel) {
+        lines += "Channel: " + std::to_string(channel) + "\n" + std::string(65000, 'c') + "\n";
+    }
+    write_file("song.txt", lines);
+    ASSERT_EQ(::mkfifo(path("song.txt.mml").c_str(), 0600), 0);
+    std::thread reader([this] {
+        const int fifo = ::open(path("song.txt.mml").c_str(), O_RDONLY);
+        char first[10];
+        static_cast<void>(::read(fifo, first, sizeof first));
+        ::close(fifo);
+    });
+    const program_run result = run({"song.txt"});
+    reader.join();
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n  Broken pipe\r\n");
+}
+
+TEST_F(ConverterProgram, EarlierFileUnderAReadLeaseIsReplacedWithoutBreakingIt)
+{
+    // File servers hold such leases; opening the file for writing would make
+    // the run wait for the holder to give the lease up.
+    write_file("song.txt", listing);
+    write_file("song.txt.mml", earlier);
+    const int leased = ::open(path("song.txt.mml").c_str(), O_RDONLY);
+    ASSERT_GE(leased, 0);
+    if (::fcntl(leased, F_SETLEASE, F_RDLCK) != 0) {
+        ::close(leased);
+        GTEST_SKIP() << "this file system grants no leases";
+    }
+    run_options options;
+    options.timeout = std::chrono::seconds{20};
+    const program_run result = run_converter_program(directory_, {"song.txt"}, options);
+    const int lease = ::fcntl(leased, F_GETLEASE);
+    ::close(leased);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
+    EXPECT_EQ(lease, F_RDLCK) << "the lease was broken";
+}
+
+TEST_F(ConverterProgram, LongestPathWorksWhereverTheConvertedNameFits)
+{
+    // The converted name is 4,095 bytes, the longest path the host takes;
+    // the test reaches it relative to its directory, as the program does.
+    std::string folder = ".";
+    for (int depth = 0; depth < 20; ++depth) {
+        folder += "/" + std::string(200, 'd');
+    }
+    std::filesystem::create_directories(path(folder));
+    const std::string name = folder + "/" + std::string(4091 - folder.size() - 1 - 4, 's') + ".txt";
+    ASSERT_EQ(name.size() + 4, 4095u);
+    const int directory = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(directory, 0);
+    const auto write_relative = [&](const std::string& file, const std::string& bytes) {
+        const int output = ::openat(directory, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(output, 0) << file.size();
+        ASSERT_EQ(::write(output, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(output);
+    };
+    write_relative(name, listing);
+    write_relative(name + ".mml", earlier);
+    const program_run result = run({name});
+    EXPECT_EQ(result.status, 0) << result.standard_error;
+    std::string bytes(converted.size() + 1, '\0');
+    const int input = ::openat(directory, (name + ".mml").c_str(), O_RDONLY);
+    bytes.resize(static_cast<std::size_t>(std::max<ssize_t>(::read(input, bytes.data(), bytes.size()), 0)));
+    ::close(input);
+    ::close(directory);
+    EXPECT_EQ(bytes, converted);
+}
+
 TEST_F(ConverterProgram, FifoWithoutReaderIsRefusedAtOnce)
 {
     write_file("song.txt", listing);
@@ -82,7 +158,7 @@ TEST_F(ConverterProgram, FifoWithoutReaderIsRefusedAtOnce)
     const program_run result = run_converter_program(directory_, {"song.txt"}, options);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't open file song.txt.mml\r\n");
+    EXPECT_EQ(result.standard_error, "Can't open file song.txt.mml\r\n  No such device or address\r\n");
     EXPECT_EQ(std::filesystem::status(path("song.txt.mml")).type(),
               std::filesystem::file_type::fifo);
 }
@@ -146,8 +222,18 @@ TEST_F(ConverterProgram, LongestConvertedNameWorks)
     EXPECT_EQ(entries(), (std::vector<std::string>{name, name + ".mml"}));
 }
 
-TEST_F(ConverterProgram, OverlappingRunsLeaveOneRunsWholeFile)
+// Runs in a folder where they may make new files, and as another user in one
+// where they may only rewrite the file that is there.
+class OverlappingRuns : public ConverterProgram, public testing::WithParamInterface<bool> {};
+
+TEST_P(OverlappingRuns, LeaveOneRunsWholeFile)
 {
+    const bool read_only_folder = GetParam();
+    // Any number will do; no account is needed.
+    constexpr unsigned other_user = 61003;
+    if (read_only_folder && ::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to run as a user the folder refuses new files to";
+    }
     // Twenty listings whose converted names all lead to one file, each
     // giving a converted file of a length of its own, up to about 1 MiB.
     constexpr int runs = 20;
@@ -174,6 +260,10 @@ TEST_F(ConverterProgram, OverlappingRunsLeaveOneRunsWholeFile)
         ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
         run_options options;
         options.start_gate = gate[0];
+        if (read_only_folder) {
+            ASSERT_EQ(::chown(path("shared.mml").c_str(), other_user, other_user), 0);
+            options.user = other_user;
+        }
         std::vector<program_run> results(runs);
         std::vector<std::thread> threads;
         for (int index = 0; index < runs; ++index) {
@@ -203,5 +293,10 @@ TEST_F(ConverterProgram, OverlappingRunsLeaveOneRunsWholeFile)
         ASSERT_EQ(entries().size(), std::size_t{2 * runs + 1}) << "a new file was left behind";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, OverlappingRuns, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ReadOnlyFolder" : "WritableFolder";
+                         });
 
 } // namespace

@@ -15,15 +15,10 @@ namespace {
 
 class HostFiles : public testing::Test {
 protected:
-    std::string name(const std::string& file) const
-    {
-        const std::u8string text = (scratch_.path() / file).generic_u8string();
-        return {text.begin(), text.end()};
-    }
-
+    std::string name(const std::string& file) const { return scratch_.name(file); }
     void write(const std::string& file, const std::string& bytes) const
     {
-        std::ofstream(scratch_.path() / file, std::ios::binary) << bytes;
+        scratch_.write(file, bytes);
     }
 
     scratch_directory scratch_;
@@ -32,43 +27,47 @@ protected:
 TEST_F(HostFiles, ListingIsReadToItsEnd)
 {
     write("song.txt", "Channel: 1\nc\n");
-    const std::optional<platform::file> listing = platform::open_listing(name("song.txt"));
-    ASSERT_TRUE(listing);
+    const platform::opened_listing listing = platform::open_listing(name("song.txt"), name("song.txt"));
+    ASSERT_TRUE(listing.opened);
     std::array<char, 64> buffer{};
-    ASSERT_EQ(platform::read_file(*listing, buffer), 13);
+    ASSERT_EQ(platform::read_file(listing.opened.get(), buffer).count, 13);
     EXPECT_EQ(std::string(buffer.data(), 13), "Channel: 1\nc\n");
-    EXPECT_EQ(platform::read_file(*listing, buffer), 0);
-    platform::close_file(*listing);
+    EXPECT_EQ(platform::read_file(listing.opened.get(), buffer).count, 0);
 }
 
 TEST_F(HostFiles, MissingNameOrDirectoryIsNoListing)
 {
     std::filesystem::create_directory(scratch_.path() / "folder");
-    EXPECT_FALSE(platform::open_listing(name("missing.txt")));
-    EXPECT_FALSE(platform::open_listing(name("folder")));
+    for (const std::string file : {"missing.txt", "folder"}) {
+        const platform::opened_listing listing = platform::open_listing(name(file), name(file));
+        EXPECT_FALSE(listing.opened);
+        EXPECT_TRUE(listing.error) << "the host's reason is kept";
+    }
 }
 
-TEST_F(HostFiles, ConvertedFileReplacesAnEarlierOne)
-{
-    write("song.txt", "listing");
-    write("song.txt.mml", std::string(5000, 'o'));
-    const std::optional<platform::file> listing = platform::open_listing(name("song.txt"));
-    ASSERT_TRUE(listing);
-    EXPECT_EQ(platform::write_converted_file(name("song.txt.mml"), *listing, "new"),
-              platform::output_result::written);
-    platform::close_file(*listing);
-    EXPECT_EQ(file_bytes(scratch_.path() / "song.txt.mml"), "new");
-}
+} // namespace
 
-TEST_F(HostFiles, ConvertedFileNeverOverwritesTheListing)
+namespace {
+
+// What the host does with a new file when the process ends before keeping
+// it, shown by closing its last handle, as the end of the process does.
+TEST_F(HostFiles, NewFileNotKeptGoesWithItsLastHandle)
 {
-    write("song.txt", "listing");
-    const std::optional<platform::file> listing = platform::open_listing(name("song.txt"));
-    ASSERT_TRUE(listing);
-    EXPECT_EQ(platform::write_converted_file(name("song.txt"), *listing, "new"),
-              platform::output_result::cannot_open);
-    platform::close_file(*listing);
-    EXPECT_EQ(file_bytes(scratch_.path() / "song.txt"), "listing");
+    if (platform::host_name_rules() != platform::name_rules::windows) {
+        GTEST_SKIP() << "a named new file outlives its handle here; signals remove it instead";
+    }
+    const platform::opened_folder place = platform::open_folder(name("") + "/");
+    ASSERT_TRUE(place.opened);
+    for (const bool kept : {false, true}) {
+        const std::string entry = kept ? "kept.mml" : "dropped.mml";
+        platform::opened_file created = platform::create_named_file(*place.opened, entry, 0600);
+        ASSERT_TRUE(created.opened);
+        if (kept) {
+            EXPECT_FALSE(platform::keep_new_file(created.opened.get(), false, *place.opened, entry));
+        }
+        created.opened = platform::owned_file();
+        EXPECT_EQ(std::filesystem::exists(scratch_.path() / entry), kept) << entry;
+    }
 }
 
 } // namespace

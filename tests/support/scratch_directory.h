@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <system_error>
@@ -29,6 +30,19 @@ public:
     scratch_directory& operator=(const scratch_directory&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+
+    // The path of `file` in it, as UTF-8 with '/' between its parts, as the
+    // program's own names are.
+    std::string name(const std::string& file) const
+    {
+        const std::u8string text = (path_ / file).generic_u8string();
+        return {text.begin(), text.end()};
+    }
+
+    void write(const std::string& file, const std::string& bytes) const
+    {
+        std::ofstream(path_ / file, std::ios::binary) << bytes;
+    }
 
 private:
     std::filesystem::path path_;

@@ -1,0 +1,246 @@
+#include "cli/file_replacement.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace {
+
+using platform::error_kind;
+using platform::host_error;
+using result = replacement_result;
+
+replacement_outcome failed(result kind, host_error error)
+{
+    return {kind, error, platform::refusal::none};
+}
+
+// Runs `call` again, a few times over about a second, while another program
+// holds the file for a moment.
+template <typename Call>
+auto retried_while_in_use(Call call)
+{
+    constexpr unsigned waits_ms[] = {50, 100, 200, 300, 400};
+    auto outcome = call();
+    for (const unsigned wait : waits_ms) {
+        if (!platform::may_pass(outcome.error)) {
+            break;
+        }
+        platform::pause_milliseconds(wait);
+        outcome = call();
+    }
+    return outcome;
+}
+
+struct error_only {
+    host_error error;
+};
+
+// A name beside `entry` for a new file: the entry's own name, cut short at a
+// whole character where needed to keep within the longest name a folder
+// entry may have, then a mark saying what the file is and a part that
+// differs from run to run and from call to call.
+std::string temporary_name(std::string_view entry)
+{
+    constexpr std::string_view mark = ".partial-";
+    constexpr std::size_t unique_digits = 8;
+    constexpr std::size_t longest_name = 255;
+    std::size_t kept = std::min(entry.size(), longest_name - mark.size() - unique_digits);
+    while (kept < entry.size() && kept > 0 &&
+           (static_cast<unsigned char>(entry[kept]) & 0xc0) == 0x80) {
+        --kept;
+    }
+    std::string name = std::string(entry.substr(0, kept)).append(mark);
+    for (std::uint32_t unique = platform::varying_number(), digit = 0; digit < unique_digits;
+         ++digit, unique >>= 4) {
+        name += "0123456789abcdef"[unique & 15];
+    }
+    return name;
+}
+
+// A new file in a folder that is removed again unless it is kept: by the
+// host when it has no name yet or when the process ends, by this otherwise.
+class new_file {
+public:
+    new_file(const platform::folder& place, platform::owned_file opened, std::string name)
+        : place_(place), opened_(std::move(opened)), name_(std::move(name))
+    {
+    }
+    new_file(const new_file&) = delete;
+    new_file& operator=(const new_file&) = delete;
+    ~new_file()
+    {
+        if (!name_.empty() && !kept_) {
+            opened_ = platform::owned_file();
+            platform::remove_entry(place_, name_);
+        }
+        platform::keep_on_signal();
+    }
+
+    platform::file get() const { return opened_.get(); }
+
+    // Puts the file, complete and on the disk, in the place of `entry`.
+    host_error keep(std::string_view entry)
+    {
+        const bool unnamed = name_.empty();
+        if (unnamed) {
+            std::string name = temporary_name(entry);
+            // Before the name exists, so that no moment is left in which a
+            // signal could leave it behind.
+            platform::remove_on_signal(place_, name);
+            if (const host_error error =
+                    platform::keep_new_file(opened_.get(), true, place_, name)) {
+                platform::keep_on_signal();
+                return error;
+            }
+            name_ = std::move(name);
+        } else if (const host_error error =
+                       platform::keep_new_file(opened_.get(), false, place_, name_)) {
+            return error;
+        }
+        if (const host_error error = platform::close_checked(opened_.release())) {
+            return error;
+        }
+        const error_only replaced = retried_while_in_use(
+            [&] { return error_only{platform::replace_entry(place_, name_, entry)}; });
+        kept_ = !replaced.error;
+        return replaced.error;
+    }
+
+private:
+    const platform::folder& place_;
+    platform::owned_file opened_;
+    // Empty while the file has no name.
+    std::string name_;
+    bool kept_ = false;
+};
+
+struct created_file {
+    std::optional<new_file> created;
+    host_error error;
+};
+
+created_file create_new_file(const platform::folder& place, std::string_view entry,
+                             unsigned permissions)
+{
+    platform::opened_file unnamed = platform::create_unnamed_file(place, permissions);
+    if (unnamed.opened) {
+        return {std::optional<new_file>(std::in_place, place, std::move(unnamed.opened), ""), {}};
+    }
+    if (platform::kind_of(unnamed.error) != error_kind::not_offered) {
+        return {std::nullopt, unnamed.error};
+    }
+    // Tried under a few names, in case stray files of killed runs hold some.
+    constexpr unsigned attempts = 100;
+    host_error error;
+    for (unsigned attempt = 0; attempt < attempts; ++attempt) {
+        std::string name = temporary_name(entry);
+        platform::remove_on_signal(place, name);
+        platform::opened_file named = platform::create_named_file(place, name, permissions);
+        if (named.opened) {
+            return {std::optional<new_file>(std::in_place, place, std::move(named.opened),
+                                            std::move(name)),
+                    {}};
+        }
+        platform::keep_on_signal();
+        error = named.error;
+        if (platform::kind_of(error) != error_kind::exists) {
+            break;
+        }
+    }
+    return {std::nullopt, error};
+}
+
+host_error write_and_flush(platform::file output, std::string_view bytes)
+{
+    if (const host_error error = platform::write_file(output, bytes)) {
+        return error;
+    }
+    return platform::flush_file(output);
+}
+
+replacement_outcome write_special_file(const platform::folder& place, std::string_view entry,
+                                       std::string_view bytes)
+{
+    platform::opened_file output = platform::open_for_writing(place, entry);
+    if (!output.opened) {
+        return failed(result::cannot_open, output.error);
+    }
+    host_error error = platform::write_file(output.opened.get(), bytes);
+    const host_error closed = platform::close_checked(output.opened.release());
+    error = error ? error : closed;
+    return error ? failed(result::cannot_write, error) : replacement_outcome{};
+}
+
+// Under a lock, so that runs overlapping here each write a whole file in
+// turn; a rewrite that fails leaves the file empty rather than half written.
+replacement_outcome rewrite_in_place(const platform::folder& place, std::string_view entry,
+                                     std::string_view bytes)
+{
+    platform::opened_file output =
+        retried_while_in_use([&] { return platform::open_for_writing(place, entry); });
+    if (!output.opened) {
+        return failed(result::cannot_open, output.error);
+    }
+    const platform::file existing = output.opened.get();
+    if (const host_error error = platform::lock_exclusively(existing)) {
+        return failed(result::cannot_open, error);
+    }
+    if (const host_error error = platform::empty_file(existing)) {
+        return failed(result::cannot_open, error);
+    }
+    if (const host_error error = write_and_flush(existing, bytes)) {
+        platform::empty_file(existing);
+        return failed(result::cannot_write, error);
+    }
+    if (const host_error error = platform::close_checked(output.opened.release())) {
+        return failed(result::cannot_write, error);
+    }
+    return {};
+}
+
+} // namespace
+
+replacement_outcome replace_file(std::string_view path, platform::file listing,
+                                 std::string_view bytes)
+{
+    const platform::output_target target = platform::find_output_target(path, listing);
+    if (target.refused != platform::refusal::none) {
+        return {result::cannot_open, {}, target.refused};
+    }
+    if (target.error) {
+        return failed(result::cannot_open, target.error);
+    }
+    const platform::opened_folder place = platform::open_folder(target.folder_path);
+    if (!place.opened) {
+        return failed(result::cannot_open, place.error);
+    }
+    if (target.kind == platform::target_kind::special) {
+        return write_special_file(*place.opened, target.entry_name, bytes);
+    }
+    const bool replacing = target.kind == platform::target_kind::regular;
+    // A new converted file gets 0666 less the umask, as any new file does;
+    // one that replaces another is private until it has the other's bits.
+    created_file created =
+        create_new_file(*place.opened, target.entry_name, replacing ? 0600 : 0666);
+    if (!created.created) {
+        if (replacing && platform::kind_of(created.error) == error_kind::access_denied) {
+            return rewrite_in_place(*place.opened, target.entry_name, bytes);
+        }
+        return failed(result::cannot_open, created.error);
+    }
+    new_file& output = *created.created;
+    if (replacing) {
+        if (const host_error error = platform::set_permissions(output.get(), target.permissions)) {
+            return failed(result::cannot_write, error);
+        }
+    }
+    if (const host_error error = write_and_flush(output.get(), bytes)) {
+        return failed(result::cannot_write, error);
+    }
+    if (const host_error error = output.keep(target.entry_name)) {
+        return failed(result::cannot_write, error);
+    }
+    return {};
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/platform.h"
+
+enum class replacement_result {
+    written,
+    // Nothing was written: the name cannot be created or opened, is refused,
+    // or is a directory.
+    cannot_open,
+    // Writing, flushing or putting the file in place failed.
+    cannot_write,
+};
+
+struct replacement_outcome {
+    replacement_result result = replacement_result::written;
+    // Why not: what the host said, or the program's own refusal.
+    platform::host_error error;
+    platform::refusal refused = platform::refusal::none;
+};
+
+// Writes `bytes` as the file at `path`, never over `listing`. A regular file,
+// existing or new, is written to a new file beside it that takes its place in
+// one step once it is complete and on the disk, so a failure, a signal or a
+// power cut leaves the earlier file whole; the new one keeps the earlier
+// one's permission bits and is readable by no one else before it has them. A
+// symbolic link at the name stays, and the file it leads to is replaced. A
+// device, FIFO or other special file is written directly. Where the folder
+// admits no new file, an existing file is rewritten in place, one run at a
+// time.
+replacement_outcome replace_file(std::string_view path, platform::file listing,
+                                 std::string_view bytes);

@@ -1,0 +1,177 @@
+// Two users and a sticky folder that everyone may write to, such as the
+// system's temporary folder, or that a group of users may: what one user
+// leaves at the other's converted name is refused, as the host refuses it to
+// a plain shell redirection at its strictest, whatever the machine's own
+// settings for that.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "converter_fixture.h"
+
+namespace {
+
+// Numbers no account is likely to have.
+constexpr unsigned victim = 61001;
+constexpr unsigned attacker = 61002;
+
+const std::string listing = "Channel: 1\nc#\n";
+const std::string precious = "the victim's own start-up file\n";
+
+struct shared_folder_case {
+    std::string name;
+    // Run as the attacker, in the test's directory, before the victim's run.
+    std::function<void()> plant;
+    // The converted name is the victim's own link to "hop".
+    bool victims_link;
+    // The reason line, or empty when the victim's run converts.
+    std::string reason;
+    // The shared folder's mode; its group is the victim's, and the
+    // attacker's too.
+    unsigned folder_mode = 01777;
+};
+
+void PrintTo(const shared_folder_case& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class SharedFolder : public ConverterProgram,
+                     public testing::WithParamInterface<shared_folder_case> {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "needs root, to run as two other users";
+        }
+        std::filesystem::create_directory(path("shared"));
+        ASSERT_EQ(::chown(path("shared").c_str(), 0, victim), 0);
+        ::chmod(path("shared").c_str(), GetParam().folder_mode);
+        std::filesystem::create_directory(path("home"));
+        write_file("home/rc", precious);
+        write_file("shared/song.txt", listing);
+        for (const std::string name : {"home", "home/rc", "shared/song.txt"}) {
+            ASSERT_EQ(::chown(path(name).c_str(), victim, victim), 0);
+        }
+    }
+
+    // Runs `action` in a child process as the attacker, in the victim's group.
+    void as_attacker(const std::function<void()>& action) const
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(victim) != 0 || ::setuid(attacker) != 0 ||
+                ::chdir(directory_.c_str()) != 0) {
+                ::_exit(2);
+            }
+            action();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_EQ(status, 0) << "the attacker's preparation failed";
+    }
+};
+
+TEST_P(SharedFolder, OtherUsersEntriesAreRefused)
+{
+    as_attacker(GetParam().plant);
+    if (GetParam().victims_link) {
+        std::filesystem::create_symlink("hop", path("shared/song.txt.mml"));
+        ASSERT_EQ(::lchown(path("shared/song.txt.mml").c_str(), victim, victim), 0);
+    }
+    const std::vector<std::string> planted = entries("shared");
+    // A reader for a FIFO, so that only the refusal keeps bytes from it.
+    const int reader = std::filesystem::is_fifo(path("shared/song.txt.mml"))
+                           ? ::open(path("shared/song.txt.mml").c_str(), O_RDONLY | O_NONBLOCK)
+                           : -1;
+    run_options options;
+    options.user = victim;
+    const program_run result = run_converter_program(directory_, {"shared/song.txt"}, options);
+    std::string received(64, '\0');
+    const ssize_t count = reader >= 0 ? ::read(reader, received.data(), received.size()) : 0;
+    if (reader >= 0) {
+        ::close(reader);
+    }
+    EXPECT_EQ(read_file("home/rc"), precious);
+    if (GetParam().reason.empty()) {
+        EXPECT_EQ(result.status, 0) << result.standard_error;
+        EXPECT_EQ(read_file("shared/song.txt.mml"), converted_header + "A c+\r\n");
+        return;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error,
+              "Can't open file shared/song.txt.mml\r\n  " + GetParam().reason + "\r\n");
+    EXPECT_LE(count, 0) << "the attacker's reader got bytes";
+    EXPECT_EQ(entries("shared"), planted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedFolder,
+    testing::Values(
+        shared_folder_case{"LinkToTheVictimsFile",
+                           [] { ::symlink("../home/rc", "shared/song.txt.mml"); }, false,
+                           "another user's link in a shared folder"},
+        // The victim's own link leads to one of the attacker's: every link
+        // of the chain counts.
+        shared_folder_case{"VictimsLinkToALinkOfTheAttackers",
+                           [] { ::symlink("../home/rc", "shared/hop"); }, true,
+                           "another user's link in a shared folder"},
+        shared_folder_case{"DanglingLink",
+                           [] { ::symlink("../home/new", "shared/song.txt.mml"); }, false,
+                           "another user's link in a shared folder"},
+        shared_folder_case{"Fifo", [] { ::mkfifo("shared/song.txt.mml", 0666); }, false,
+                           "another user's FIFO in a shared folder"},
+        shared_folder_case{"FileAnyoneMayWrite",
+                           [] {
+                               const int file = ::open("shared/song.txt.mml",
+                                                       O_WRONLY | O_CREAT | O_EXCL, 0666);
+                               ::fchmod(file, 0666);
+                               ::close(file);
+                           },
+                           false, "another user's file in a shared folder"},
+        shared_folder_case{"NothingPlanted", [] {}, false, ""},
+        // A folder for a group only: FIFOs and files count, links do not.
+        shared_folder_case{"GroupFolderFifo", [] { ::mkfifo("shared/song.txt.mml", 0666); },
+                           false, "another user's FIFO in a shared folder", 01770},
+        shared_folder_case{"GroupFolderFile",
+                           [] {
+                               const int file = ::open("shared/song.txt.mml",
+                                                       O_WRONLY | O_CREAT | O_EXCL, 0666);
+                               ::fchmod(file, 0666);
+                               ::close(file);
+                           },
+                           false, "another user's file in a shared folder", 01770},
+        shared_folder_case{"GroupFolderLinkIsFollowed",
+                           [] { ::symlink("kept.mml", "shared/song.txt.mml"); }, false, "",
+                           01770}),
+    [](const testing::TestParamInfo<shared_folder_case>& info) { return info.param.name; });
+
+TEST_F(ConverterProgram, OwnLinkInASharedFolderIsFollowed)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to run as another user";
+    }
+    std::filesystem::create_directory(path("shared"));
+    ::chmod(path("shared").c_str(), 01777);
+    write_file("shared/song.txt", listing);
+    write_file("shared/kept.mml", "earlier");
+    std::filesystem::create_symlink("kept.mml", path("shared/song.txt.mml"));
+    for (const std::string name : {"shared/song.txt", "shared/kept.mml"}) {
+        ASSERT_EQ(::chown(path(name).c_str(), victim, victim), 0);
+    }
+    ASSERT_EQ(::lchown(path("shared/song.txt.mml").c_str(), victim, victim), 0);
+    run_options options;
+    options.user = victim;
+    const program_run result = run_converter_program(directory_, {"shared/song.txt"}, options);
+    EXPECT_EQ(result.status, 0) << result.standard_error;
+    EXPECT_TRUE(std::filesystem::is_symlink(path("shared/song.txt.mml")));
+    EXPECT_EQ(read_file("shared/kept.mml"), converted_header + "A c+\r\n");
+}
+
+} // namespace
