@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::size_t page_size = 4096;
 constexpr std::size_t buffer_size = 256 * 1024 + page_size;
-// Enough bytes to settle whether a piece is a marker line, and one more.
-constexpr std::size_t marker_lookahead = settling_length + 1;
 
 const char* find_byte(const char* from, const char* to, char byte)
 {
