@@ -202,9 +202,10 @@ struct avx2_operations {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes));
     }
     // Each lane's byte of `table` (16 bytes, repeated in both halves) at the
-    // index in `index`; 0 where the index is negative.
+    // low four bits of `index`; 0 where its top bit is set.
     static vector look_up(vector table, vector index) { return _mm256_shuffle_epi8(table, index); }
-    static vector signed_greater(vector one, vector other) { return _mm256_cmpgt_epi8(one, other); }
+    static vector exclusive_or(vector one, vector other) { return _mm256_xor_si256(one, other); }
+    static vector saturating_add(vector one, vector other) { return _mm256_adds_epu8(one, other); }
     static vector table(const char (&bytes)[16])
     {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
