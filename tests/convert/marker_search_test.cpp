@@ -94,7 +94,8 @@ TEST_P(FindPossibleMarker, FindsTheFirstLineThatMayBeAWantedMarker)
                                "Channel: 12\nChannel: 5\x01\n";
     const channel_set wanted = all_but({2, 12});
     for (const std::string& marker :
-         {"Channel: 5\r\nx"s, "Channel: 16\n"s, "Channel: 13\r\n"s, "Channel: 1\0"s, "Channel: 4\x1A"s, "ab\x1A"s}) {
+         {"Channel: 5\r\nx"s, "Channel: 9\n"s, "Channel: 10\r\n"s, "Channel: 16\n"s, "Channel: 13\r\n"s,
+          "Channel: 1\0"s, "Channel: 4\x1A"s, "ab\x1A"s}) {
         for (std::size_t lead = 0; lead < 130; ++lead) {
             // Text behind the marker brings it within the stretches that
             // are tested side by side.
