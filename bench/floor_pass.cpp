@@ -35,9 +35,10 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t count_line_starts(const cha
     std::uint64_t count = 0;
     for (std::size_t at = 0; at < size; at += 32) {
         const char* const part = bytes + at;
-        const __m256i lines =
-            _mm256_and_si256(_mm256_and_si256(is(part, '\n'), is(part + 1, 'C')),
-                             _mm256_and_si256(_mm256_and_si256(is(part + 4, 'n'), is(part + 8, ':')), is(part + 9, ' ')));
+        const __m256i line_feed_c = _mm256_and_si256(is(part, '\n'), is(part + 1, 'C'));
+        const __m256i n_colon_blank =
+            _mm256_and_si256(_mm256_and_si256(is(part + 4, 'n'), is(part + 8, ':')), is(part + 9, ' '));
+        const __m256i lines = _mm256_and_si256(line_feed_c, n_colon_blank);
         count += static_cast<std::uint64_t>(__builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(lines))));
     }
     return count;
@@ -61,7 +62,8 @@ int main(int argument_count, char** arguments)
         return 1;
     }
     const std::unique_ptr<char[]> allocation(new char[page_size + buffer_size + slack]);
-    char* const buffer = allocation.get() + (page_size - reinterpret_cast<std::uintptr_t>(allocation.get()) % page_size);
+    const auto address = reinterpret_cast<std::uintptr_t>(allocation.get());
+    char* const buffer = allocation.get() + (page_size - address % page_size);
     std::uint64_t count = 0;
     for (;;) {
         const ssize_t got = read(file, buffer, buffer_size);

@@ -128,7 +128,7 @@ std::size_t find_portable(std::string_view bytes, channel_set wanted)
 // the time taken does not depend on which test a line fails. What passes
 // both steps is settled by is_wanted_marker_start: a marker of a channel
 // already found, where no lookup tests the channel, and a line ended by a
-// control byte other than LF or NUL.
+// control byte other than LF, NUL or Ctrl-Z.
 constexpr std::size_t stretch_size = 64;
 
 // Where the bytes of "Channel: " stand, counted from the LF before them.
@@ -140,6 +140,9 @@ constexpr std::size_t number_distance = marker_prefix.size() + 1;
 
 // The highest second digit of a channel number: "16".
 constexpr char highest_second_digit = '0' + channel_count - 10;
+
+// The bytes of a table that a lookup picks from by the low four bits.
+constexpr std::size_t table_size = 16;
 
 // The operations the steps need, in SSE2's 16 lanes.
 struct sse2_operations {
@@ -204,12 +207,12 @@ struct avx2_operations {
     {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes));
     }
-    // Each lane's byte of `table` (16 bytes, repeated in both halves) at the
-    // low four bits of `index`; 0 where its top bit is set.
+    // Each lane's byte of `table` (repeated in both halves) at the low four
+    // bits of `index`; 0 where its top bit is set.
     static vector look_up(vector table, vector index) { return _mm256_shuffle_epi8(table, index); }
     static vector exclusive_or(vector one, vector other) { return _mm256_xor_si256(one, other); }
     static vector saturating_add(vector one, vector other) { return _mm256_adds_epu8(one, other); }
-    static vector table(const char (&bytes)[16])
+    static vector table(const char (&bytes)[table_size])
     {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
     }
