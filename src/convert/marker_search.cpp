@@ -118,9 +118,10 @@ std::size_t find_portable(std::string_view bytes, channel_set wanted)
 // byte of a stretch as a possible LF before a marker line, a vector of lanes
 // at a time, in two steps:
 //  1. the LF, and the bytes of "Channel: " that few other lines have where a
-//     marker line has them: 'C' right behind the LF, 'n' at 4, ':' at 8 and
-//     ' ' at 9 ("Chorus:", "Channels:", "Comment:" all fail); and every
-//     Ctrl-Z;
+//     marker line has them: 'C' right behind the LF, 'n' at 4 and ':' at 8
+//     ("Chorus:", "Channels:", "Comment:" all fail); and every Ctrl-Z. It
+//     tests one byte fewer than the marker's fixed ones, since it runs on
+//     every stretch and a line that passes these four is rare;
 //  2. only in a stretch where a byte passed step 1: the rest of "Channel: ",
 //     a number 1 to 16 with a line end behind it, and, where the instruction
 //     set has a table lookup, whether that channel is still wanted.
@@ -155,9 +156,16 @@ struct sse2_operations {
     static vector equal(vector one, vector other) { return _mm_cmpeq_epi8(one, other); }
     static vector both(vector one, vector other) { return _mm_and_si128(one, other); }
     static vector either(vector one, vector other) { return _mm_or_si128(one, other); }
-    static vector but_not(vector kept, vector dropped) { return _mm_andnot_si128(dropped, kept); }
     static vector minus(vector one, vector other) { return _mm_sub_epi8(one, other); }
     static vector unsigned_min(vector one, vector other) { return _mm_min_epu8(one, other); }
+    static vector signed_greater(vector one, vector other) { return _mm_cmpgt_epi8(one, other); }
+    static vector exclusive_or(vector one, vector other) { return _mm_xor_si128(one, other); }
+    // Each lane from `if_set` where `mask` is all ones there, else from
+    // `if_clear`.
+    static vector select(vector mask, vector if_set, vector if_clear)
+    {
+        return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
+    }
     static bool none(vector lanes) { return _mm_movemask_epi8(lanes) == 0; }
     static std::uint64_t bits(vector lanes) { return static_cast<std::uint16_t>(_mm_movemask_epi8(lanes)); }
 };
@@ -199,9 +207,14 @@ struct avx2_operations {
     static vector equal(vector one, vector other) { return _mm256_cmpeq_epi8(one, other); }
     static vector both(vector one, vector other) { return _mm256_and_si256(one, other); }
     static vector either(vector one, vector other) { return _mm256_or_si256(one, other); }
-    static vector but_not(vector kept, vector dropped) { return _mm256_andnot_si256(dropped, kept); }
+    static vector exclusive_or(vector one, vector other) { return _mm256_xor_si256(one, other); }
+    static vector select(vector mask, vector if_set, vector if_clear)
+    {
+        return _mm256_blendv_epi8(if_clear, if_set, mask);
+    }
     static vector minus(vector one, vector other) { return _mm256_sub_epi8(one, other); }
     static vector unsigned_min(vector one, vector other) { return _mm256_min_epu8(one, other); }
+    static vector signed_greater(vector one, vector other) { return _mm256_cmpgt_epi8(one, other); }
     static bool none(vector lanes) { return _mm256_testz_si256(lanes, lanes) != 0; }
     static std::uint64_t bits(vector lanes)
     {
@@ -210,7 +223,6 @@ struct avx2_operations {
     // Each lane's byte of `table` (repeated in both halves) at the low four
     // bits of `index`; 0 where its top bit is set.
     static vector look_up(vector table, vector index) { return _mm256_shuffle_epi8(table, index); }
-    static vector exclusive_or(vector one, vector other) { return _mm256_xor_si256(one, other); }
     static vector saturating_add(vector one, vector other) { return _mm256_adds_epu8(one, other); }
     static vector table(const char (&bytes)[table_size])
     {
