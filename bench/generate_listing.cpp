@@ -6,8 +6,8 @@
 //
 //   generate_listing OUTPUT MEBIBYTES SHAPE [front]
 //
-// Shapes: notes random key_value lf_only long_lines word_colon near_misses
-// found_pairs stray_cr.
+// Shapes: notes random key_value c_keys lf_only long_lines word_colon
+// near_misses found_pairs stray_cr long_markers.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -68,6 +68,14 @@ const std::map<std::string, line_pool, std::less<>> shapes = {
                                 "Key: C major", "Author: nobody", "Octave: 4", "Pan: 0"}) +
                 "\r\n";
      }},
+    // Half the keys start with a 'C', in no order a branch could learn.
+    {"c_keys",
+     [](std::mt19937& random, int) {
+         return one_of(random, {"Comment: 12", "Chord: Am", "Chorus: 3", "Copyright: 2026 nobody",
+                                "Clef: treble", "Volume: 64", "Tempo: 120", "Title: Song", "Key: C major",
+                                "Octave: 4"}) +
+                "\r\n";
+     }},
     {"lf_only", [](std::mt19937& random, int) { return random_line(random) + "\n"; }},
     {"long_lines",
      [](std::mt19937& random, int) {
@@ -100,6 +108,17 @@ const std::map<std::string, line_pool, std::less<>> shapes = {
     {"stray_cr",
      [](std::mt19937& random, int) {
          return one_of(random, {"Channel: 16\rA", "Channel: 16\r\r", "Channel: 16\r c d e"}) + "\r\n";
+     }},
+    // Lines of 70,000 bytes, longer than a piece, with the text of a marker
+    // line for a channel still to be found inside their first piece, where
+    // it is no marker.
+    {"long_markers",
+     [](std::mt19937& random, int channels_found) {
+         std::string line = random_bytes(random, printable, 70000);
+         for (std::size_t at = pick(random, 1, 999); at < 60000; at += pick(random, 1000, 9000)) {
+             line.replace(at, 11, "Channel: " + std::to_string(pick(random, channels_found + 1, 16)) + " ");
+         }
+         return line + "\r\n";
      }},
 };
 

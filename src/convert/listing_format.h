@@ -15,3 +15,7 @@ inline constexpr std::size_t longest_piece = 65535;
 // The longest text that settles whether a piece is a marker line:
 // "Channel: 16" and CR LF.
 inline constexpr std::size_t settling_length = 13;
+
+// The most bytes that settle whether a marker line follows an LF: the LF and
+// the text behind it.
+inline constexpr std::size_t marker_lookahead = settling_length + 1;

@@ -10,21 +10,18 @@ namespace {
 
 constexpr std::size_t page_size = 4096;
 constexpr std::size_t buffer_size = 256 * 1024 + page_size;
-// Enough bytes to settle whether a piece is a marker line, and one more.
-constexpr std::size_t marker_lookahead = settling_length + 1;
 
 const char* find_byte(const char* from, const char* to, char byte)
 {
     return from < to ? static_cast<const char*>(std::memchr(from, byte, to - from)) : nullptr;
 }
 
-// Searches forwards in short blocks taken from the end: memchr is fast over
-// long stretches without the byte, and with short lines the last block
-// already holds the answer.
+// Searches forwards in blocks taken from the end, each twice the one before:
+// memchr is fast over long stretches without the byte, with short lines the
+// last short block already holds the answer, and a long line takes few calls.
 std::size_t find_last_line_feed(std::string_view bytes)
 {
-    constexpr std::size_t block_size = 256;
-    for (std::size_t block_end = bytes.size(); block_end > 0;) {
+    for (std::size_t block_end = bytes.size(), block_size = 256; block_end > 0; block_size *= 2) {
         const std::size_t block_start = block_end - std::min(block_end, block_size);
         const char* last = nullptr;
         for (const char* found = find_byte(bytes.data() + block_start, bytes.data() + block_end, '\n');
@@ -71,6 +68,7 @@ void listing_reader::refill(std::size_t wanted)
     const std::size_t front = static_cast<std::size_t>((bytes_read_ - kept) % page_size);
     std::memmove(data_ + front, data_ + begin_, kept);
     checked_to_ = front + (std::max(checked_to_, begin_) - begin_);
+    searched_to_ = front + (std::max(searched_to_, begin_) - begin_);
     begin_ = front;
     end_ = front + kept;
     while (!at_end_ && end_ - begin_ < wanted) {
@@ -140,21 +138,27 @@ void listing_reader::skip_to_possible_marker(channel_set wanted)
             return;
         }
         const std::string_view stretch = held.substr(0, longest_piece);
-        if (const std::size_t found = find_possible_marker(stretch, wanted, path_);
+        // The byte before searched_to_ may still be the LF in front of a line
+        // start not yet searched.
+        const std::size_t from = std::min(stretch.size(), std::max(searched_to_, begin_ + 1) - begin_ - 1);
+        const std::string_view unsearched = stretch.substr(from);
+        if (const std::size_t found = find_possible_marker(unsearched, wanted, path_);
             found != std::string_view::npos) {
-            begin_ += found;
+            begin_ += from + found;
             if (begin_ < end_ && data_[begin_] == end_of_data) {
                 end_ = begin_;
                 at_end_ = true;
             }
-        } else if (const std::size_t last_line_feed = find_last_line_feed(stretch);
+        } else if (const std::size_t last_line_feed = find_last_line_feed(unsearched);
                    last_line_feed != std::string_view::npos) {
-            begin_ += last_line_feed + 1;
+            searched_to_ = begin_ + stretch.size();
+            begin_ += from + last_line_feed + 1;
         } else if (stretch.size() == longest_piece || at_end_) {
             // A piece with no LF in it: the next one starts right behind it.
             begin_ += stretch.size();
         } else {
             // A long line runs on past the bytes held.
+            searched_to_ = end_;
             refill(held.size() + 1);
         }
     }

@@ -59,6 +59,11 @@ private:
     // The bytes held below this hold no Ctrl-Z. Only what is read piece by
     // piece is checked here; the search finds a Ctrl-Z on its own.
     std::size_t checked_to_ = 0;
+    // Line starts and Ctrl-Zs below this, from begin_ on, were searched for
+    // and none may be a marker; no LF stands between begin_ and the byte
+    // before this. A long line is so searched once, not again from its
+    // start each time more of it is read.
+    std::size_t searched_to_ = 0;
     // How many bytes the source has given, which is the file position of
     // the byte at end_.
     std::uint64_t bytes_read_ = 0;

@@ -5,10 +5,15 @@
 
 #include "convert/listing_format.h"
 
-// The vectorised paths are built for x86-64 only; any other target, such as
-// WebAssembly, gets the portable path alone.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define CHAN2MML_X86_SEARCH 1
+// SSE2 is there wherever the compiler offers its operations: on every
+// x86-64 target, and on WebAssembly when built with them. AVX2 and the check
+// of the processor are x86-64's alone.
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define CHAN2MML_SSE2_SEARCH 1
+#include <emmintrin.h>
+#endif
+#if defined(CHAN2MML_SSE2_SEARCH) && defined(__x86_64__)
+#define CHAN2MML_AVX2_SEARCH 1
 #include <immintrin.h>
 #endif
 
@@ -40,6 +45,16 @@ unsigned ends_text(unsigned char byte, unsigned char next)
            (one_if(byte == '\r') & one_if(next == '\n'));
 }
 
+// Whether `number`, which may be any byte's distance from '0', is a wanted
+// channel. It is first cut to the bits a channel_set holds, so that no shift
+// goes past them; a number that the cut changes is ruled out by the digit
+// test it is joined with.
+unsigned wanted_number(channel_set wanted, unsigned number)
+{
+    constexpr unsigned set_bits = 32;
+    return one_if(wanted.contains(static_cast<int>(number % set_bits)));
+}
+
 // may_be_wanted_marker for a text of at least settling_length bytes.
 bool is_wanted_marker_start(const char* text, channel_set wanted)
 {
@@ -48,10 +63,8 @@ bool is_wanted_marker_start(const char* text, channel_set wanted)
                             one_if(byte(8) == ' ');
     const unsigned first = byte(9) - '0';
     const unsigned second = byte(10) - '0';
-    const unsigned one_digit = one_if(first - 1 < 9) & one_if(wanted.contains(static_cast<int>(first & 31))) &
-                               ends_text(byte(10), byte(11));
-    const unsigned two_digits = one_if(first == 1) & one_if(second < 7) &
-                                one_if(wanted.contains(static_cast<int>((10 + second) & 31))) &
+    const unsigned one_digit = one_if(first - 1 < 9) & wanted_number(wanted, first) & ends_text(byte(10), byte(11));
+    const unsigned two_digits = one_if(first == 1) & one_if(second < 7) & wanted_number(wanted, 10 + second) &
                                 ends_text(byte(11), byte(12));
     return (prefix & (one_digit | two_digits)) != 0;
 }
@@ -99,247 +112,140 @@ std::size_t find_portable(std::string_view bytes, channel_set wanted)
     return std::string_view::npos;
 }
 
-#ifdef CHAN2MML_X86_SEARCH
+#ifdef CHAN2MML_SSE2_SEARCH
 
-// Both vectorised paths take the bytes in stretches of 64 and test the bytes
-// of a stretch side by side, 16 or 32 at a time, in three steps:
-//  1. each LF followed by a 'C', and each Ctrl-Z;
-//  2. of those LFs, the ones with an 'n' three bytes after the 'C' and a ':'
-//     four bytes further, which few words but "Channel:" have ("Chorus:",
-//     "Chapter:" and "Change:" have not);
-//  3. the other bytes of "Channel: ", the digits, and a line end behind them.
-// Most listings never get past step 1 and lines of other words with a ':'
-// seldom past step 2. Bit i of the result stands for the LF or the Ctrl-Z i
-// bytes into the stretch. The two paths are the same steps in two
-// instruction sets.
+// The vectorised search takes the bytes in stretches of 64 and tests every
+// byte of a stretch as a possible LF before a marker line, a vector of lanes
+// at a time, in two steps:
+//  1. the LF, and the bytes of "Channel: " that few other lines have where a
+//     marker line has them: 'C' right behind the LF, 'n' at 4 and ':' at 8
+//     ("Chorus:", "Channels:", "Comment:" all fail); and every Ctrl-Z. It
+//     tests one byte fewer than the marker's fixed ones, since it runs on
+//     every stretch and a line that passes these four is rare;
+//  2. only in a stretch where a byte passed step 1: the rest of "Channel: ",
+//     a number 1 to 16 with a line end behind it, and, where the instruction
+//     set has a table lookup, whether that channel is still wanted.
+// Each step joins all its tests before it branches, once per stretch, so
+// the time taken does not depend on which test a line fails. What passes
+// both steps is settled by is_wanted_marker_start: a marker of a channel
+// already found, where no lookup tests the channel, and a line ended by a
+// control byte other than LF, NUL or Ctrl-Z.
 constexpr std::size_t stretch_size = 64;
 
-// The steps read at most this many bytes past a stretch.
-constexpr std::size_t reach = settling_length + 1;
-
 // Where the bytes of "Channel: " stand, counted from the LF before them.
+constexpr std::size_t c_distance = 1;
 constexpr std::size_t n_distance = 4;
 constexpr std::size_t colon_distance = 8;
+constexpr std::size_t blank_distance = 9;
 constexpr std::size_t number_distance = marker_prefix.size() + 1;
 
-// Every byte the tests compare with, each repeated across a row of 32. Built
-// at run time and hidden from the compiler: from a constant, g++ builds the
-// vector anew wherever it is used, with three instructions where reading the
-// row takes none (it becomes an operand of the comparison).
-class repeated_bytes {
-public:
-    static constexpr std::string_view bytes = std::string_view("\n\r\x1A\0 :01Caehln\x06\x08\x10", 17);
+// The highest second digit of a channel number: "16".
+constexpr char highest_second_digit = '0' + channel_count - 10;
 
-    repeated_bytes()
+// The bytes of a table that a lookup picks from by the low four bits.
+constexpr std::size_t table_size = 16;
+
+// The operations the steps need, in SSE2's 16 lanes.
+struct sse2_operations {
+    using vector = __m128i;
+    static constexpr std::size_t width = 16;
+    static constexpr bool looks_up = false;
+
+    static vector at(const char* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
+    static vector every(char byte) { return _mm_set1_epi8(byte); }
+    static vector equal(vector one, vector other) { return _mm_cmpeq_epi8(one, other); }
+    static vector both(vector one, vector other) { return _mm_and_si128(one, other); }
+    static vector either(vector one, vector other) { return _mm_or_si128(one, other); }
+    static vector minus(vector one, vector other) { return _mm_sub_epi8(one, other); }
+    static vector unsigned_min(vector one, vector other) { return _mm_min_epu8(one, other); }
+    static vector signed_greater(vector one, vector other) { return _mm_cmpgt_epi8(one, other); }
+    static vector exclusive_or(vector one, vector other) { return _mm_xor_si128(one, other); }
+    // Each lane from `if_set` where `mask` is all ones there, else from
+    // `if_clear`.
+    static vector select(vector mask, vector if_set, vector if_clear)
     {
-        for (std::size_t row = 0; row < bytes.size(); ++row) {
-            std::memset(rows_[row], bytes[row], sizeof rows_[row]);
-        }
-        __asm__ volatile("" : : "r"(rows_) : "memory");
+        return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
     }
-
-    template <char byte>
-    const char* row() const
-    {
-        static_assert(bytes.find(byte) != std::string_view::npos);
-        return rows_[bytes.find(byte)];
-    }
-
-private:
-    alignas(32) char rows_[bytes.size()][32];
+    static bool none(vector lanes) { return _mm_movemask_epi8(lanes) == 0; }
+    static std::uint64_t bits(vector lanes) { return static_cast<std::uint16_t>(_mm_movemask_epi8(lanes)); }
 };
 
-class sse2_lanes {
-public:
-    explicit sse2_lanes(channel_set) {}
-
-    // Step 3 leaves the channel to is_wanted_marker_start: SSE2 has no table
-    // lookup to test it with.
-    std::uint64_t possible_marker_lines(const char* stretch) const
-    {
-        const __m128i first = line_feeds_before_c(stretch);
-        const __m128i second = line_feeds_before_c(stretch + 16);
-        const __m128i third = line_feeds_before_c(stretch + 32);
-        const __m128i fourth = line_feeds_before_c(stretch + 48);
-        if (_mm_movemask_epi8(either(either(first, second), either(third, fourth))) == 0) {
-            return 0;
-        }
-        return static_cast<std::uint64_t>(later_steps(stretch, first)) |
-               static_cast<std::uint64_t>(later_steps(stretch + 16, second)) << 16 |
-               static_cast<std::uint64_t>(later_steps(stretch + 32, third)) << 32 |
-               static_cast<std::uint64_t>(later_steps(stretch + 48, fourth)) << 48;
-    }
-
-private:
-    static __m128i at(const char* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
-    template <char byte>
-    __m128i every() const
-    {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(repeated_.row<byte>()));
-    }
-    template <char byte>
-    __m128i equal(__m128i bytes) const { return _mm_cmpeq_epi8(bytes, every<byte>()); }
-    static __m128i both(__m128i one, __m128i other) { return _mm_and_si128(one, other); }
-    static __m128i either(__m128i one, __m128i other) { return _mm_or_si128(one, other); }
-    template <char low, char high>
-    __m128i within(__m128i bytes) const
-    {
-        // Shifted down by `low`, a byte in the range is at most high - low.
-        const __m128i shifted = _mm_sub_epi8(bytes, every<low>());
-        return _mm_cmpeq_epi8(_mm_max_epu8(shifted, every<char{high - low}>()), every<char{high - low}>());
-    }
-    // A byte that may end a text: LF, NUL, Ctrl-Z and the rarer control
-    // bytes below them, which is_wanted_marker_start settles; CR only in
-    // CR LF.
-    __m128i text_end(__m128i bytes, __m128i next) const
-    {
-        const __m128i cr = equal<'\r'>(bytes);
-        const __m128i at_most_end_mark = _mm_cmpeq_epi8(_mm_min_epu8(bytes, every<end_of_data>()), bytes);
-        return either(_mm_andnot_si128(cr, at_most_end_mark), both(cr, equal<'\n'>(next)));
-    }
-
-    __m128i line_feeds_before_c(const char* part) const
-    {
-        return either(both(equal<'\n'>(at(part)), equal<'C'>(at(part + 1))), equal<end_of_data>(at(part)));
-    }
-
-    [[gnu::always_inline]] std::uint32_t later_steps(const char* part, __m128i marks) const
-    {
-        const __m128i end_marks = equal<end_of_data>(at(part));
-        __m128i lines = both(marks, both(equal<'n'>(at(part + n_distance)), equal<':'>(at(part + colon_distance))));
-        if (_mm_movemask_epi8(either(lines, end_marks)) == 0) {
-            return 0;
-        }
-        lines = both(lines, both(both(equal<'h'>(at(part + 2)), equal<'a'>(at(part + 3))),
-                                 both(equal<'n'>(at(part + 5)), equal<'e'>(at(part + 6)))));
-        lines = both(lines, both(equal<'l'>(at(part + 7)), equal<' '>(at(part + 9))));
-        const char* const number = part + number_distance;
-        const __m128i one_digit = both(within<'1', '9'>(at(number)), text_end(at(number + 1), at(number + 2)));
-        const __m128i two_digits = both(both(equal<'1'>(at(number)), within<'0', '6'>(at(number + 1))),
-                                        text_end(at(number + 2), at(number + 3)));
-        return static_cast<std::uint16_t>(_mm_movemask_epi8(either(end_marks, both(lines, either(one_digit, two_digits)))));
-    }
-
-    repeated_bytes repeated_;
-};
-
-#define CHAN2MML_AVX2 __attribute__((target("avx2")))
-
-class avx2_lanes {
-public:
-    CHAN2MML_AVX2 explicit avx2_lanes(channel_set wanted)
-    {
-        for (int digit = 0; digit < 10; ++digit) {
-            one_digit_wanted_[digit] = one_digit_wanted_[16 + digit] = wanted.contains(digit) ? '\xFF' : 0;
-            two_digits_wanted_[digit] = two_digits_wanted_[16 + digit] = wanted.contains(10 + digit) ? '\xFF' : 0;
-        }
-    }
-
-    CHAN2MML_AVX2 std::uint64_t possible_marker_lines(const char* stretch) const
-    {
-        const __m256i low = line_feeds_before_c(stretch);
-        const __m256i high = line_feeds_before_c(stretch + 32);
-        const __m256i any = either(low, high);
-        if (_mm256_testz_si256(any, any)) {
-            return 0;
-        }
-        return later_steps(stretch, low) | static_cast<std::uint64_t>(later_steps(stretch + 32, high)) << 32;
-    }
-
-private:
-    CHAN2MML_AVX2 static __m256i at(const char* bytes)
-    {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
-    }
-    template <char byte>
-    CHAN2MML_AVX2 __m256i every() const
-    {
-        return _mm256_load_si256(reinterpret_cast<const __m256i*>(repeated_.row<byte>()));
-    }
-    template <char byte>
-    CHAN2MML_AVX2 __m256i equal(__m256i bytes) const
-    {
-        return _mm256_cmpeq_epi8(bytes, every<byte>());
-    }
-    CHAN2MML_AVX2 static __m256i both(__m256i one, __m256i other) { return _mm256_and_si256(one, other); }
-    CHAN2MML_AVX2 static __m256i either(__m256i one, __m256i other) { return _mm256_or_si256(one, other); }
-    CHAN2MML_AVX2 __m256i text_end(__m256i bytes, __m256i next) const
-    {
-        const __m256i cr = equal<'\r'>(bytes);
-        const __m256i at_most_end_mark = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, every<end_of_data>()), bytes);
-        return either(_mm256_andnot_si256(cr, at_most_end_mark), both(cr, equal<'\n'>(next)));
-    }
-    // Whether a byte is a digit that names a wanted channel in `table`,
-    // which is indexed by the digit's value and 0 from 10 on. Below '0', or
-    // from '0' + 128 on, the index is negative and the lookup gives 0.
-    CHAN2MML_AVX2 __m256i wanted_digit(const char* table, __m256i bytes) const
-    {
-        const __m256i index = _mm256_sub_epi8(bytes, every<'0'>());
-        return both(_mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(table)), index),
-                    _mm256_cmpgt_epi8(every<16>(), index));
-    }
-
-    CHAN2MML_AVX2 __m256i line_feeds_before_c(const char* part) const
-    {
-        return either(both(equal<'\n'>(at(part)), equal<'C'>(at(part + 1))), equal<end_of_data>(at(part)));
-    }
-
-    [[gnu::always_inline]] CHAN2MML_AVX2 std::uint32_t later_steps(const char* part, __m256i marks) const
-    {
-        const __m256i end_marks = equal<end_of_data>(at(part));
-        __m256i lines = both(marks, both(equal<'n'>(at(part + n_distance)), equal<':'>(at(part + colon_distance))));
-        const __m256i any = either(lines, end_marks);
-        if (_mm256_testz_si256(any, any)) {
-            return 0;
-        }
-        lines = both(lines, both(both(equal<'h'>(at(part + 2)), equal<'a'>(at(part + 3))),
-                                 both(equal<'n'>(at(part + 5)), equal<'e'>(at(part + 6)))));
-        lines = both(lines, both(equal<'l'>(at(part + 7)), equal<' '>(at(part + 9))));
-        const char* const number = part + number_distance;
-        const __m256i one_digit =
-            both(wanted_digit(one_digit_wanted_, at(number)), text_end(at(number + 1), at(number + 2)));
-        const __m256i two_digits = both(both(equal<'1'>(at(number)), wanted_digit(two_digits_wanted_, at(number + 1))),
-                                        text_end(at(number + 2), at(number + 3)));
-        return static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(either(end_marks, both(lines, either(one_digit, two_digits)))));
-    }
-
-    repeated_bytes repeated_;
-    alignas(32) char one_digit_wanted_[32] = {};
-    alignas(32) char two_digits_wanted_[32] = {};
-};
-
-// The search over whole stretches, then the portable one over the rest.
-template <typename lanes>
-[[gnu::always_inline]] inline std::size_t find_in_stretches(std::string_view bytes, channel_set wanted)
-{
-    const lanes search(wanted);
-    std::size_t start = 0;
-    for (; start + stretch_size + reach <= bytes.size(); start += stretch_size) {
-        for (std::uint64_t marks = search.possible_marker_lines(bytes.data() + start); marks != 0;
-             marks &= marks - 1) {
-            const std::size_t mark = start + static_cast<std::size_t>(__builtin_ctzll(marks));
-            if (bytes[mark] == end_of_data) {
-                return mark;
-            }
-            if (is_wanted_marker_start(bytes.data() + mark + 1, wanted)) {
-                return mark + 1;
-            }
-        }
-    }
-    const std::size_t found = find_portable(bytes.substr(start), wanted);
-    return found == std::string_view::npos ? found : start + found;
+namespace sse2_search {
+#include "convert/marker_lanes.inc"
 }
 
 std::size_t find_sse2(std::string_view bytes, channel_set wanted)
 {
-    return find_in_stretches<sse2_lanes>(bytes, wanted);
+    return sse2_search::find_in_stretches<sse2_operations>(bytes, wanted);
 }
 
-CHAN2MML_AVX2 std::size_t find_avx2(std::string_view bytes, channel_set wanted)
-{
-    return find_in_stretches<avx2_lanes>(bytes, wanted);
+#ifdef CHAN2MML_AVX2_SEARCH
+
+// Everything from here to the pop below is compiled for AVX2, and runs only
+// where search_paths_here finds it.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+// The same in AVX2's 32 lanes, with a table lookup.
+struct avx2_operations {
+    using vector = __m256i;
+    static constexpr std::size_t width = 32;
+    static constexpr bool looks_up = true;
+
+    static vector at(const char* bytes)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    }
+    // Built where it is used. Rows of repeated bytes read from memory, kept
+    // from the compiler's sight, were measured no faster: 0.94 to 1.17 times
+    // this one's time with g++ 12, 0.88 to 1.04 with clang 14.
+    static vector every(char byte) { return _mm256_set1_epi8(byte); }
+    static vector equal(vector one, vector other) { return _mm256_cmpeq_epi8(one, other); }
+    static vector both(vector one, vector other) { return _mm256_and_si256(one, other); }
+    static vector either(vector one, vector other) { return _mm256_or_si256(one, other); }
+    static vector exclusive_or(vector one, vector other) { return _mm256_xor_si256(one, other); }
+    static vector select(vector mask, vector if_set, vector if_clear)
+    {
+        return _mm256_blendv_epi8(if_clear, if_set, mask);
+    }
+    static vector minus(vector one, vector other) { return _mm256_sub_epi8(one, other); }
+    static vector unsigned_min(vector one, vector other) { return _mm256_min_epu8(one, other); }
+    static vector signed_greater(vector one, vector other) { return _mm256_cmpgt_epi8(one, other); }
+    static bool none(vector lanes) { return _mm256_testz_si256(lanes, lanes) != 0; }
+    static std::uint64_t bits(vector lanes)
+    {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes));
+    }
+    // Each lane's byte of `table` (repeated in both halves) at the low four
+    // bits of `index`; 0 where its top bit is set.
+    static vector look_up(vector table, vector index) { return _mm256_shuffle_epi8(table, index); }
+    static vector saturating_add(vector one, vector other) { return _mm256_adds_epu8(one, other); }
+    static vector table(const char (&bytes)[table_size])
+    {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+    }
+};
+
+namespace avx2_search {
+#include "convert/marker_lanes.inc"
 }
+
+std::size_t find_avx2(std::string_view bytes, channel_set wanted)
+{
+    return avx2_search::find_in_stretches<avx2_operations>(bytes, wanted);
+}
+
+#ifdef __clang__
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif
 
 #endif
 
@@ -347,10 +253,12 @@ CHAN2MML_AVX2 std::size_t find_avx2(std::string_view bytes, channel_set wanted)
 
 std::vector<search_path> search_paths_here()
 {
-#ifdef CHAN2MML_X86_SEARCH
+#if defined(CHAN2MML_AVX2_SEARCH)
     if (__builtin_cpu_supports("avx2")) {
         return {search_path::portable, search_path::sse2, search_path::avx2};
     }
+    return {search_path::portable, search_path::sse2};
+#elif defined(CHAN2MML_SSE2_SEARCH)
     return {search_path::portable, search_path::sse2};
 #else
     return {search_path::portable};
@@ -385,9 +293,11 @@ bool may_be_wanted_marker(std::string_view text, channel_set wanted)
 std::size_t find_possible_marker(std::string_view bytes, channel_set wanted, search_path path)
 {
     switch (path) {
-#ifdef CHAN2MML_X86_SEARCH
+#ifdef CHAN2MML_SSE2_SEARCH
     case search_path::sse2:
         return find_sse2(bytes, wanted);
+#endif
+#ifdef CHAN2MML_AVX2_SEARCH
     case search_path::avx2:
         return find_avx2(bytes, wanted);
 #endif

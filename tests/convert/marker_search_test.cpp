@@ -86,12 +86,16 @@ TEST_P(FindPossibleMarker, FindsTheFirstLineThatMayBeAWantedMarker)
 {
     // Lines that pass the first tests and fail later ones, then a marker or
     // a Ctrl-Z, at every position against the 64-byte stretches and the end
-    // of the bytes, which may cut the marker short.
-    const std::string misses =
-        "Chorus: 1\nChannel: 2\nChannel: 17\r\nCh\nChannel:1\nChannel: 16\rA\nChannel: 3\r\r\n";
-    const channel_set wanted = all_but({2});
+    // of the bytes, which may cut the marker short. Among the misses: bytes
+    // just past the digits and high bytes where a digit stands, channels
+    // found, and a control byte behind the number that is no line end.
+    const std::string misses = "Chorus: 1\nChannel: 2\nChannel: 17\r\nCh\nChannel:1\nChannel: 16\rA\n"
+                               "Channel: 3\r\r\nChannel: :\nChannel: 1?\nChannel: \xB1\nChannel: 1\xB6\n"
+                               "Channel: 12\nChannel: 5\x01\n";
+    const channel_set wanted = all_but({2, 12});
     for (const std::string& marker :
-         {"Channel: 5\r\nx"s, "Channel: 16\n"s, "Channel: 12\r\n"s, "Channel: 1\0"s, "Channel: 4\x1A"s, "ab\x1A"s}) {
+         {"Channel: 5\r\nx"s, "Channel: 9\n"s, "Channel: 10\r\n"s, "Channel: 16\n"s, "Channel: 13\r\n"s,
+          "Channel: 1\0"s, "Channel: 4\x1A"s, "ab\x1A"s}) {
         for (std::size_t lead = 0; lead < 130; ++lead) {
             // Text behind the marker brings it within the stretches that
             // are tested side by side.
