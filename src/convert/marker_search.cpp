@@ -5,11 +5,15 @@
 
 #include "convert/listing_format.h"
 
-// The vectorised paths are built for x86-64 only; any other target, such as
-// WebAssembly, gets the portable path alone.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The SSE2 path is built wherever SSE2 intrinsics exist: on x86-64, and for
+// WebAssembly built with -msse2, whose compiler turns them into wasm SIMD.
+// The AVX2 path needs x86-64 itself.
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #define CHAN2MML_X86_SEARCH 1
 #include <immintrin.h>
+#if defined(__x86_64__)
+#define CHAN2MML_AVX2_SEARCH 1
+#endif
 #endif
 
 namespace {
@@ -223,6 +227,8 @@ private:
     repeated_bytes repeated_;
 };
 
+#ifdef CHAN2MML_AVX2_SEARCH
+
 #define CHAN2MML_AVX2 __attribute__((target("avx2")))
 
 class avx2_lanes {
@@ -309,6 +315,8 @@ private:
     alignas(32) char two_digits_wanted_[32] = {};
 };
 
+#endif
+
 // The search over whole stretches, then the portable one over the rest.
 template <typename lanes>
 [[gnu::always_inline]] inline std::size_t find_in_stretches(std::string_view bytes, channel_set wanted)
@@ -336,10 +344,12 @@ std::size_t find_sse2(std::string_view bytes, channel_set wanted)
     return find_in_stretches<sse2_lanes>(bytes, wanted);
 }
 
+#ifdef CHAN2MML_AVX2_SEARCH
 CHAN2MML_AVX2 std::size_t find_avx2(std::string_view bytes, channel_set wanted)
 {
     return find_in_stretches<avx2_lanes>(bytes, wanted);
 }
+#endif
 
 #endif
 
@@ -347,10 +357,12 @@ CHAN2MML_AVX2 std::size_t find_avx2(std::string_view bytes, channel_set wanted)
 
 std::vector<search_path> search_paths_here()
 {
-#ifdef CHAN2MML_X86_SEARCH
+#ifdef CHAN2MML_AVX2_SEARCH
     if (__builtin_cpu_supports("avx2")) {
         return {search_path::portable, search_path::sse2, search_path::avx2};
     }
+#endif
+#ifdef CHAN2MML_X86_SEARCH
     return {search_path::portable, search_path::sse2};
 #else
     return {search_path::portable};
@@ -388,6 +400,8 @@ std::size_t find_possible_marker(std::string_view bytes, channel_set wanted, sea
 #ifdef CHAN2MML_X86_SEARCH
     case search_path::sse2:
         return find_sse2(bytes, wanted);
+#endif
+#ifdef CHAN2MML_AVX2_SEARCH
     case search_path::avx2:
         return find_avx2(bytes, wanted);
 #endif
