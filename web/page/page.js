@@ -303,7 +303,6 @@ function show_explanation(item, report, channel_lines) {
         explanation.append(list);
     }
     explanation.hidden = explanation.childElementCount === 0;
-    item.dataset.explained = 'true';
 }
 
 function show_failure(item, message) {
@@ -389,6 +388,7 @@ function start_waiting() {
         const job = waiting.shift();
         running += 1;
         convert_in_worker(job).catch((error) => show_failure(job.item, reason_of(error))).finally(() => {
+            job.item.dataset.finished = 'true';
             running -= 1;
             start_waiting();
         });

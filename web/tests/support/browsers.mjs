@@ -112,6 +112,7 @@ async function launch_webkit() {
     const driver_command = ['WebKitWebDriver', `--port=${port}`];
     const command = process.env.DISPLAY ? driver_command : ['xvfb-run', '-a', ...driver_command];
     const driver_process = spawn(command[0], command.slice(1), { stdio: 'ignore', detached: true });
+    driver_process.unref();
     const server = `http://127.0.0.1:${port}`;
     await poll(async () => {
         try {
