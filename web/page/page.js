@@ -371,7 +371,9 @@ async function convert_in_worker({ file, item }) {
             } else if (data.type === 'done') {
                 settle(() => {});
             } else if (data.type === 'failed') {
-                settle(() => show_failure(item, data.message));
+                // Once converted, only the explanation is lost.
+                settle(() => (item.dataset.state === 'converted' ? show_explanation(item, null, channel_lines)
+                    : show_failure(item, data.message)));
             }
         };
         worker.onerror = (event) => {

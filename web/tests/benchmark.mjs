@@ -1,7 +1,7 @@
 // The page beside the browser's own reading of the same file, in Chromium,
 // on each shape of listing that bench/run times: a benchmark, not a test.
 //
-//   node web/tests/benchmark.mjs [MEBIBYTES [ROUNDS]]     (64 MiB and 5 rounds unless given)
+//   node web/tests/benchmark.mjs [MEBIBYTES [ROUNDS]]     (200 MiB and 3 rounds unless given)
 //
 // For each shape it prints the median time from choosing the file to its
 // converted file, the median time to read the file through once as a
@@ -13,8 +13,8 @@ import { generated_listing, native_tools } from './support/native.mjs';
 import { finished, shown } from './support/page_actions.mjs';
 import { start_server } from './support/page_server.mjs';
 
-const mebibytes = Number(process.argv[2] ?? 64);
-const rounds = Number(process.argv[3] ?? 5);
+const mebibytes = Number(process.argv[2] ?? 200);
+const rounds = Number(process.argv[3] ?? 3);
 const shapes = ['notes', 'random', 'key_value', 'lf_only', 'long_lines', 'word_colon', 'near_misses', 'found_pairs',
     'stray_cr'];
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

@@ -206,18 +206,28 @@ for (const engine of chosen_engines) {
             });
         }
 
-        test('with the converter missing every file fails with a message and none waits', async () => {
-            const copy = await start_server(page_copy({ without: ['converter.wasm'] }));
-            const page = await open_page(browser, `${copy.origin}/`);
-            await drop_files(page, Array.from({ length: 6 }, (_, index) => ({ name: `s${index}.txt`, bytes: song })));
-            for (let index = 0; index < 6; index += 1) {
-                assert.equal(await finished(page, index), 'failed');
-                assert.match((await shown(page, index)).failure, /^The converter could not be loaded \(converter\.wasm: 404/);
-            }
-            assert.match(await notice(page), /^The converter could not be loaded/);
-            await page.close();
-            await copy.stop();
-        });
+        // A file of the converter missing: fetched by the page, imported by
+        // the worker, or the worker's own script.
+        for (const [missing, says] of [
+            ['converter.wasm', /^The converter could not be loaded \(converter\.wasm: 404/],
+            ['converter.js', /^The converter stopped: converter\.js could not be loaded/],
+            ['worker.js', /^The converter stopped: /],
+        ]) {
+            test(`without ${missing} every file fails with a message and none waits`, async () => {
+                const copy = await start_server(page_copy({ without: [missing] }));
+                const page = await open_page(browser, `${copy.origin}/`);
+                await drop_files(page, Array.from({ length: 6 }, (_, index) => ({ name: `s${index}.txt`, bytes: song })));
+                for (let index = 0; index < 6; index += 1) {
+                    assert.equal(await finished(page, index), 'failed');
+                    assert.match((await shown(page, index)).failure, says);
+                }
+                if (missing === 'converter.wasm') {
+                    assert.match(await notice(page), /^The converter could not be loaded/);
+                }
+                await page.close();
+                await copy.stop();
+            });
+        }
 
         test('opened from a file, the page converts or says in one sentence what works instead', async () => {
             const page = await open_page(browser, pathToFileURL(path.join(page_directory, 'index.html')).href);
