@@ -330,13 +330,21 @@ async function convert_in_worker({ file, item }) {
         show_failure(item, sentence);
         return;
     }
-    await new Promise((resolve) => {
+    // A worker that never starts is tried once more before the file fails.
+    if (await run_worker(file, item, module, false) === 'not started') {
+        await run_worker(file, item, module, true);
+    }
+}
+
+// One worker's run; resolves 'not started' when it said nothing in time.
+function run_worker(file, item, module, last_try) {
+    return new Promise((resolve) => {
         const started = performance.now();
         let worker = null;
         let timer = null;
         let settled = false;
         let channel_lines = 0;
-        const settle = (show) => {
+        const settle = (show, outcome = 'done') => {
             if (settled) {
                 return;
             }
@@ -344,7 +352,7 @@ async function convert_in_worker({ file, item }) {
             clearTimeout(timer);
             worker?.terminate();
             show();
-            resolve();
+            resolve(outcome);
         };
         try {
             worker = new Worker('worker.js');
@@ -355,9 +363,9 @@ async function convert_in_worker({ file, item }) {
             settle(() => show_failure(item, sentence));
             return;
         }
-        timer = setTimeout(() => settle(() => show_failure(item,
-            'The converter did not start: its files could not be loaded. Reload the page to try again.')),
-        start_timeout_ms);
+        timer = setTimeout(() => settle(() => last_try && show_failure(item,
+            'The converter did not start: its files could not be loaded. Reload the page to try again.'),
+        'not started'), start_timeout_ms);
         worker.onmessage = ({ data }) => {
             clearTimeout(timer);
             if (data.type === 'progress') {

@@ -273,8 +273,8 @@ for (const engine of chosen_engines) {
     });
 }
 
-// Dark and a touch screen are emulated in Chromium only: Firefox's BiDi
-// driver and WebKit's set neither the colour scheme nor the pointer.
+// WebKit's driver sets no colour scheme; a touch screen is emulated in
+// Chromium only.
 const looks = [
     { dark: false, on_phone: false }, { dark: true, on_phone: false },
     { dark: false, on_phone: true }, { dark: true, on_phone: true },
@@ -299,10 +299,11 @@ for (const engine of chosen_engines) {
             await browser?.close();
         });
 
-        for (const look of engine === 'chromium' ? looks : looks.filter(({ dark }) => !dark)) {
+        for (const look of engine === 'webkit' ? looks.filter(({ dark }) => !dark) : looks) {
             const name = `${look.dark ? 'dark' : 'light'}, ${look.on_phone ? 'phone' : 'desktop'}`;
             test(`${name}: no serious violation before or after converting, and a result is announced`, async () => {
                 const page = await open_page(browser, `${copy.origin}/`, look);
+                assert.equal(await page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches), look.dark);
                 assert.deepEqual(await serious_violations(page), []);
                 await drop_files(page, [{ name: 'song.txt', bytes: song }, { name: 'wrong.txt', bytes: latin1('channel: 1\r\nx\r\n') }]);
                 assert.equal(await finished(page, 0), 'converted');
