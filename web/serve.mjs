@@ -38,10 +38,10 @@ async function file_for(root, url_path) {
     }
 }
 
-// Starts the server; port 0 takes any free one (see server.address().port).
-export function serve_page(root = default_page_directory, port = 8080) {
+// Answers requests for the files under `root`.
+export function page_handler(root = default_page_directory) {
     const resolved_root = path.resolve(root);
-    const server = http.createServer(async (request, response) => {
+    return async (request, response) => {
         const file = request.method === 'GET' || request.method === 'HEAD'
             ? await file_for(resolved_root, new URL(request.url, 'http://127.0.0.1').pathname)
             : null;
@@ -59,7 +59,12 @@ export function serve_page(root = default_page_directory, port = 8080) {
             return;
         }
         createReadStream(file).on('error', () => response.destroy()).pipe(response);
-    });
+    };
+}
+
+// Starts the server; port 0 takes any free one (see server.address().port).
+export function serve_page(root = default_page_directory, port = 8080) {
+    const server = http.createServer(page_handler(root));
     return new Promise((resolve, reject) => {
         server.once('error', reject);
         server.listen(port, '127.0.0.1', () => resolve(server));
@@ -68,6 +73,14 @@ export function serve_page(root = default_page_directory, port = 8080) {
 
 if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.argv[1])).href) {
     const port = Number(process.argv[2] ?? 8080);
-    const server = await serve_page(process.argv[3] ?? default_page_directory, port);
-    console.log(`chan2mml page on http://127.0.0.1:${server.address().port}/`);
+    try {
+        const server = await serve_page(process.argv[3] ?? default_page_directory, port);
+        console.log(`chan2mml page on http://127.0.0.1:${server.address().port}/`);
+    } catch (error) {
+        const reason = error.code === 'EADDRINUSE'
+            ? `port ${port} is taken: try another, such as node web/serve.mjs ${port + 1}, or 0 for any free one`
+            : error.message;
+        console.error(`serve.mjs: ${reason}`);
+        process.exitCode = 1;
+    }
 }

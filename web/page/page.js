@@ -2,19 +2,86 @@
 // Each dropped or chosen listing goes to a worker of its own, which converts
 // it with the program's conversion compiled to WebAssembly. The page shows
 // how far reading has come, then the converted file: a download under its
-// name, and its bytes made readable.
+// name, its bytes made readable, and why a channel is missing when one is.
 
 // Conversions running at once; further files wait their turn.
 const most_workers_at_once = 4;
 // The two header lines that open every converted file.
 const header_line_count = 2;
+// A worker that has said nothing by then could not load its scripts.
+const start_timeout_ms = 20_000;
 
 const results = document.getElementById('results');
 const template = document.getElementById('result-template');
-const drop_zone = document.getElementById('drop-zone');
+const choose = document.getElementById('choose');
 const file_input = document.getElementById('file-input');
+const notice = document.getElementById('notice');
+const announcer = document.getElementById('announcer');
+const download_all_row = document.getElementById('download-all-row');
+const download_all = document.getElementById('download-all');
 const waiting = [];
+// Every converted file so far, for the archive of them all.
+const converted_files = [];
 let running = 0;
+let items_made = 0;
+
+const opened_from_file = location.protocol === 'file:';
+const serve_advice = 'Serve it with “node web/serve.mjs” and open the address it prints, '
+    + 'or open it in another browser.';
+
+// One plain sentence at the top for what stops the page as a whole.
+function say(sentence) {
+    notice.textContent = sentence;
+    notice.hidden = false;
+}
+
+function announce(text) {
+    announcer.textContent = text;
+}
+
+function reason_of(error) {
+    return error instanceof Error ? error.message : String(error);
+}
+
+function missing_features() {
+    return [
+        ...(typeof Worker === 'function' ? [] : ['Web Workers']),
+        ...(typeof WebAssembly === 'object' ? [] : ['WebAssembly']),
+    ];
+}
+
+const unsupported = missing_features();
+const unsupported_sentence = unsupported.length === 0 ? null
+    : `This browser cannot convert listings here: it has no ${unsupported.join(' and no ')}. `
+        + 'Open the page in a current browser, or use the chan2mml program.';
+if (unsupported_sentence) {
+    say(unsupported_sentence);
+}
+
+// The converter, compiled once and handed to every worker. A failed load is
+// tried again for the next file.
+let converter_module = null;
+function converter() {
+    converter_module ??= fetch('converter.wasm')
+        .then((response) => {
+            if (!response.ok) {
+                throw new Error(`converter.wasm: ${response.status} ${response.statusText}`);
+            }
+            return response.arrayBuffer();
+        })
+        .then((bytes) => WebAssembly.compile(bytes))
+        .catch((error) => {
+            converter_module = null;
+            throw error;
+        });
+    return converter_module;
+}
+
+function cannot_start_sentence(error) {
+    return opened_from_file
+        ? `Opened from a file, this browser does not let the page start its converter. ${serve_advice}`
+        : `The converter could not be loaded (${reason_of(error)}). Reload the page to try again.`;
+}
 
 function size_text(bytes) {
     if (bytes < 1024) {
@@ -30,10 +97,12 @@ function size_text(bytes) {
     return `${value.toFixed(1)} ${units[unit]}`;
 }
 
-// What the view shows for a byte that is no printable ASCII: an arrow for a
-// tab, and otherwise the byte's value, CR by name; marks whose glyphs every
-// font has.
-function mark_for(byte) {
+// What a byte that is no printable ASCII shows as: an arrow for a tab, and
+// otherwise the byte's value, CR by name; marks whose glyphs every font has.
+function shown_byte(byte) {
+    if (byte >= 0x20 && byte < 0x7f) {
+        return String.fromCharCode(byte);
+    }
     if (byte === 0x09) {
         return '\u2192';
     }
@@ -80,9 +149,7 @@ function view_of(bytes) {
             continue;
         }
         const printable = byte >= 0x20 && byte < 0x7f;
-        const kind_here = line >= header_line_count && column < 2 ? 'track'
-            : printable ? 'plain' : 'mark';
-        add(kind_here, printable ? String.fromCharCode(byte) : mark_for(byte));
+        add(line >= header_line_count && column < 2 ? 'track' : printable ? 'plain' : 'mark', shown_byte(byte));
         column += 1;
     }
     flush();
@@ -99,13 +166,11 @@ function count_line_ends(bytes) {
 
 function add_result(file) {
     const item = template.content.firstElementChild.cloneNode(true);
-    item.querySelector('.listing-name').textContent = file.name;
+    items_made += 1;
     const view = item.querySelector('.view');
-    const toggle = item.querySelector('.toggle-view');
-    toggle.addEventListener('click', () => {
-        view.hidden = !view.hidden;
-        toggle.textContent = view.hidden ? 'Show text' : 'Hide text';
-    });
+    view.id = `view-${items_made}`;
+    item.querySelector('.listing-name').textContent = file.name;
+    item.querySelector('progress').setAttribute('aria-label', `Reading ${file.name}`);
     results.append(item);
     return item;
 }
@@ -119,23 +184,125 @@ function show_progress(item, read, size) {
     item.querySelector('.progress-text').textContent = `${size_text(read)} of ${size_text(size)} read`;
 }
 
+function set_toggle(toggle, view, output_name) {
+    toggle.textContent = `${view.hidden ? 'Show' : 'Hide'} text of ${output_name}`;
+    toggle.setAttribute('aria-expanded', String(!view.hidden));
+}
+
+// A name not yet in the archive: "song.txt.mml", then "song.txt (2).mml".
+function unique_name(name, taken) {
+    let unique = name;
+    for (let copy = 2; taken.has(unique); copy += 1) {
+        unique = name.replace(/(\.mml)$/, ` (${copy})$1`);
+    }
+    taken.add(unique);
+    return unique;
+}
+
+function update_download_all() {
+    if (converted_files.length < 2) {
+        return;
+    }
+    const taken = new Set();
+    const entries = {};
+    for (const { name, bytes } of converted_files) {
+        entries[unique_name(name, taken)] = bytes;
+    }
+    if (download_all.href) {
+        URL.revokeObjectURL(download_all.href);
+    }
+    download_all.href = URL.createObjectURL(new Blob([fflate.zipSync(entries)], { type: 'application/zip' }));
+    download_all_row.hidden = false;
+}
+
 function show_converted(item, file, { bytes, output_name, read }, milliseconds) {
     const link = item.querySelector('.download');
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     link.download = output_name;
-    link.textContent = output_name;
+    link.textContent = `Download ${output_name}`;
     const channel_lines = count_line_ends(bytes) - header_line_count;
     const found = channel_lines === 0 ? 'no marker lines found'
         : `${channel_lines} channel line${channel_lines === 1 ? '' : 's'}`;
     const stopped = read < file.size ? `, read ${size_text(read)} of ${size_text(file.size)}` : '';
-    item.querySelector('.summary').textContent = `${found}, ${size_text(bytes.length)}${stopped}`;
-    item.querySelector('.view').append(view_of(bytes));
-    item.querySelector('.view').hidden = false;
+    const summary = item.querySelector('.summary');
+    summary.textContent = `${found}, ${size_text(bytes.length)}${stopped}`;
+    summary.classList.toggle('warning', channel_lines === 0);
+    const view = item.querySelector('.view');
+    view.append(view_of(bytes));
+    view.hidden = false;
+    const toggle = item.querySelector('.toggle-view');
+    toggle.setAttribute('aria-controls', view.id);
+    set_toggle(toggle, view, output_name);
+    toggle.addEventListener('click', () => {
+        view.hidden = !view.hidden;
+        set_toggle(toggle, view, output_name);
+    });
     item.querySelector('.outcome').hidden = false;
     item.querySelector('.reading').hidden = true;
     item.dataset.read = read;
     item.dataset.milliseconds = Math.round(milliseconds);
     item.dataset.state = 'converted';
+    converted_files.push({ name: output_name, bytes });
+    update_download_all();
+    announce(`${file.name} converted: ${summary.textContent}.`);
+}
+
+const difference_words = [
+    [1, 'other capitals'],
+    [2, 'blanks around it'],
+    [4, 'not one blank after the colon'],
+    [8, 'a leading zero'],
+    [16, 'no such channel: channels are 1 to 16'],
+    [32, 'a byte-order mark'],
+    [64, 'a NUL byte'],
+];
+
+// The worker's report: the file's kind on the first line, then a near miss
+// a line: channel, line number, differences, bytes in hexadecimal.
+function parse_report(text) {
+    const [kind, ...lines] = text.split('\n').filter((line) => line !== '');
+    return {
+        kind,
+        near_misses: lines.map((line) => {
+            const [channel, line_number, differences, hex = ''] = line.split(' ');
+            const bytes = (hex.match(/../g) ?? []).map((pair) => parseInt(pair, 16));
+            return { channel: Number(channel), line_number, differences: Number(differences), bytes };
+        }),
+    };
+}
+
+function show_explanation(item, report, channel_lines) {
+    const explanation = item.querySelector('.explanation');
+    const paragraph = (text) => {
+        const p = document.createElement('p');
+        p.textContent = text;
+        explanation.append(p);
+    };
+    if (report === null) {
+        paragraph('The file could not be read again to tell why channels are missing.');
+    } else if (channel_lines === 0 && report.kind === 'empty') {
+        paragraph('The file is empty.');
+    } else if (channel_lines === 0 && report.kind === 'not_text') {
+        paragraph('This file does not look like a channel listing: it is not text. Choose the listing, a text file.');
+    } else if (channel_lines === 0) {
+        paragraph('A listing needs lines that read exactly “Channel: 1” to “Channel: 16”, '
+            + 'each followed by its note text.');
+    }
+    if (report !== null && report.near_misses.length > 0) {
+        paragraph('Lines that are nearly marker lines:');
+        const list = document.createElement('ul');
+        for (const { channel, line_number, differences, bytes } of report.near_misses) {
+            const entry = document.createElement('li');
+            const words = difference_words.filter(([bit]) => differences & bit).map(([, word]) => word);
+            const code = document.createElement('code');
+            code.textContent = bytes.map(shown_byte).join('');
+            entry.append(`Line ${line_number}${channel > 0 ? `, channel ${channel}` : ''}: `, code,
+                ` (${words.join(', ')})`);
+            list.append(entry);
+        }
+        explanation.append(list);
+    }
+    explanation.hidden = explanation.childElementCount === 0;
 }
 
 function show_failure(item, message) {
@@ -144,37 +311,97 @@ function show_failure(item, message) {
     failure.hidden = false;
     item.querySelector('.reading').hidden = true;
     item.dataset.state = 'failed';
+    announce(`${item.querySelector('.listing-name').textContent} failed: ${message}`);
 }
 
-function start_waiting() {
-    while (running < most_workers_at_once && waiting.length > 0) {
-        const { file, item } = waiting.shift();
-        running += 1;
-        const worker = new Worker('worker.js');
+// Runs one file's worker to its end; resolves whatever happens in it.
+async function convert_in_worker({ file, item }) {
+    show_progress(item, 0, file.size);
+    if (unsupported_sentence) {
+        show_failure(item, unsupported_sentence);
+        return;
+    }
+    let module;
+    try {
+        module = await converter();
+    } catch (error) {
+        const sentence = cannot_start_sentence(error);
+        say(sentence);
+        show_failure(item, sentence);
+        return;
+    }
+    // A worker that never starts is tried once more before the file fails.
+    if (await run_worker(file, item, module, false) === 'not started') {
+        await run_worker(file, item, module, true);
+    }
+}
+
+// One worker's run; resolves 'not started' when it said nothing in time.
+function run_worker(file, item, module, last_try) {
+    return new Promise((resolve) => {
         const started = performance.now();
-        const finish = () => {
-            worker.terminate();
-            running -= 1;
-            start_waiting();
+        let worker = null;
+        let timer = null;
+        let settled = false;
+        let channel_lines = 0;
+        const settle = (show, outcome = 'done') => {
+            if (settled) {
+                return;
+            }
+            settled = true;
+            clearTimeout(timer);
+            worker?.terminate();
+            show();
+            resolve(outcome);
         };
+        try {
+            worker = new Worker('worker.js');
+        } catch (error) {
+            const sentence = opened_from_file ? cannot_start_sentence(error)
+                : `The browser refused to start the converter (${reason_of(error)}).`;
+            say(sentence);
+            settle(() => show_failure(item, sentence));
+            return;
+        }
+        timer = setTimeout(() => settle(() => last_try && show_failure(item,
+            'The converter did not start: its files could not be loaded. Reload the page to try again.'),
+        'not started'), start_timeout_ms);
         worker.onmessage = ({ data }) => {
+            clearTimeout(timer);
             if (data.type === 'progress') {
                 show_progress(item, data.read, file.size);
             } else if (data.type === 'converted') {
                 show_converted(item, file, data, performance.now() - started);
-                finish();
-            } else {
-                show_failure(item, data.message);
-                finish();
+                channel_lines = count_line_ends(data.bytes) - header_line_count;
+            } else if (data.type === 'explained') {
+                settle(() => show_explanation(item, data.report === null ? null : parse_report(data.report),
+                    channel_lines));
+            } else if (data.type === 'done') {
+                settle(() => {});
+            } else if (data.type === 'failed') {
+                // Once converted, only the explanation is lost.
+                settle(() => (item.dataset.state === 'converted' ? show_explanation(item, null, channel_lines)
+                    : show_failure(item, data.message)));
             }
         };
         worker.onerror = (event) => {
             event.preventDefault();
-            show_failure(item, `The converter stopped: ${event.message}`);
-            finish();
+            settle(() => show_failure(item, `The converter stopped: ${event.message || 'its script could not be loaded'}`));
         };
-        show_progress(item, 0, file.size);
-        worker.postMessage({ file });
+        worker.onmessageerror = () => settle(() => show_failure(item, 'The converter sent a result the page could not read.'));
+        worker.postMessage({ file, module });
+    });
+}
+
+function start_waiting() {
+    while (running < most_workers_at_once && waiting.length > 0) {
+        const job = waiting.shift();
+        running += 1;
+        convert_in_worker(job).catch((error) => show_failure(job.item, reason_of(error))).finally(() => {
+            job.item.dataset.finished = 'true';
+            running -= 1;
+            start_waiting();
+        });
     }
 }
 
@@ -185,31 +412,45 @@ function convert_files(files) {
     start_waiting();
 }
 
+choose.addEventListener('click', () => file_input.click());
 file_input.addEventListener('change', () => {
     const files = [...file_input.files];
     file_input.value = '';
     convert_files(files);
 });
 
-// The whole page takes a drop, so that a listing dropped beside the zone is
+document.getElementById('try-example').addEventListener('click', async () => {
+    try {
+        const response = await fetch('song.txt');
+        if (!response.ok) {
+            throw new Error(`song.txt: ${response.status} ${response.statusText}`);
+        }
+        convert_files([new File([await response.blob()], 'song.txt')]);
+    } catch (error) {
+        say(opened_from_file ? `Opened from a file, this browser does not let the page read its example. ${serve_advice}`
+            : `The example could not be loaded (${reason_of(error)}).`);
+    }
+});
+
+// The whole page takes a drop, so that a listing dropped beside the box is
 // converted rather than opened by the browser.
 document.addEventListener('dragover', (event) => {
     event.preventDefault();
-    drop_zone.classList.add('dragging');
+    choose.classList.add('dragging');
 });
 document.addEventListener('dragleave', (event) => {
     if (event.relatedTarget === null) {
-        drop_zone.classList.remove('dragging');
+        choose.classList.remove('dragging');
     }
 });
 document.addEventListener('drop', (event) => {
     event.preventDefault();
-    drop_zone.classList.remove('dragging');
+    choose.classList.remove('dragging');
     convert_files(event.dataTransfer.files);
 });
 
-if ('serviceWorker' in navigator) {
+if ('serviceWorker' in navigator && !opened_from_file) {
     navigator.serviceWorker.register('service-worker.js').catch(() => {
-        // Opened from a file, say: the page still works, only not offline.
+        // A browser that keeps no service workers: the page works, only not offline.
     });
 }

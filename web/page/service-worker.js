@@ -1,20 +1,25 @@
 'use strict';
 // Keeps the page's own files, so that it opens and converts offline after
-// one visit. The network comes first, so a fresh build is always taken when
-// the server can be reached.
+// one visit, and fast over a slow link: every request is answered from the
+// cache of this build first. The cache's name holds the build's content
+// hash, so a new build fills a cache of its own in the background while
+// pages of the old one keep theirs, and takes over only once those pages
+// are closed: no page ever mixes the files of two builds.
 
-const cache_name = 'chan2mml-page';
-const page_files = ['./', 'index.html', 'style.css', 'page.js', 'worker.js', 'converter.js',
-    'converter.wasm'];
+const cache_name = 'chan2mml-page-@PAGE_VERSION@';
+const page_files = ['./', 'index.html', 'style.css', 'page.js', 'worker.js', 'fflate.js', 'converter.js',
+    'converter.wasm', 'song.txt'];
 
 self.addEventListener('install', (event) => {
     event.waitUntil(caches.open(cache_name)
-        .then((cache) => cache.addAll(page_files))
-        .then(() => self.skipWaiting()));
+        .then((cache) => cache.addAll(page_files.map((file) => new Request(file, { cache: 'reload' })))));
 });
 
 self.addEventListener('activate', (event) => {
-    event.waitUntil(self.clients.claim());
+    event.waitUntil(caches.keys()
+        .then((names) => Promise.all(names.filter((name) => name.startsWith('chan2mml-page-') && name !== cache_name)
+            .map((name) => caches.delete(name))))
+        .then(() => self.clients.claim()));
 });
 
 self.addEventListener('fetch', (event) => {
@@ -22,14 +27,7 @@ self.addEventListener('fetch', (event) => {
     if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) {
         return;
     }
-    event.respondWith(fetch(request)
-        .then(async (response) => {
-            if (response.ok) {
-                const cache = await caches.open(cache_name);
-                await cache.put(request, response.clone());
-            }
-            return response;
-        })
-        .catch(async () => (await caches.match(request, { ignoreSearch: true }))
-            ?? Response.error()));
+    event.respondWith(caches.open(cache_name)
+        .then((cache) => cache.match(request, { ignoreSearch: true }))
+        .then((cached) => cached ?? fetch(request)));
 });

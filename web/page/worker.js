@@ -1,55 +1,195 @@
 'use strict';
-// Converts one listing, then is ended by the page. The file is read as a
-// stream into one reused buffer, piece by piece as the converter asks for
-// bytes, so memory stays small whatever its size, and reading stops once
-// all sixteen channels are found.
+// Converts one listing, then is ended by the page. The file is read piece by
+// piece as the converter asks for bytes, so memory stays small whatever its
+// size, and reading stops once all sixteen channels are found. When some
+// channel is missing, the file is read once more for the lines that nearly
+// are its marker line. Every failure, thrown or rejected, reaches the page
+// as a message, so that no file waits for ever.
 
-importScripts('converter.js');
-
-const converter_ready = create_converter();
 // How often, at most, the page hears how far reading has come.
 const progress_interval_ms = 50;
+// Bits 1 to 16: every channel found.
+const all_channels = 0x1fffe;
 
-self.onmessage = async ({ data: { file } }) => {
-    const converter = await converter_ready;
-    // Each read hands the buffer over and gives it back filled, so no copy
-    // of the file's bytes is left to the garbage collector.
-    const stream = file.stream().getReader({ mode: 'byob' });
+let script_failure = null;
+try {
+    importScripts('converter.js');
+} catch (error) {
+    script_failure = error;
+}
+
+function reason_of(error) {
+    return error instanceof Error ? error.message : String(error);
+}
+
+function fail(message) {
+    self.postMessage({ type: 'failed', message });
+}
+
+self.addEventListener('unhandledrejection', (event) => {
+    event.preventDefault();
+    fail(`The converter stopped: ${reason_of(event.reason)}`);
+});
+
+// Each read hands the buffer over and gives it back filled, so no copy of
+// the file's bytes is left to the garbage collector.
+function byob_source(reader) {
     let buffer = new ArrayBuffer(0);
+    return {
+        async read(size) {
+            if (buffer.byteLength < size) {
+                buffer = new ArrayBuffer(size);
+            }
+            const piece = await reader.read(new Uint8Array(buffer, 0, size));
+            if (piece.done) {
+                return new Uint8Array(0);
+            }
+            buffer = piece.value.buffer;
+            return piece.value;
+        },
+        cancel: () => reader.cancel(),
+    };
+}
+
+// Where reading into a buffer of the page's own is missing: the stream's
+// pieces, handed out no larger than asked for.
+function default_source(reader) {
+    let held = new Uint8Array(0);
+    return {
+        async read(size) {
+            if (held.length === 0) {
+                const piece = await reader.read();
+                if (piece.done) {
+                    return new Uint8Array(0);
+                }
+                held = piece.value;
+            }
+            const given = held.subarray(0, size);
+            held = held.subarray(given.length);
+            return given;
+        },
+        cancel: () => reader.cancel(),
+    };
+}
+
+// Where files have no streams at all: slices read one after another.
+function slice_source(file) {
+    let offset = 0;
+    return {
+        async read(size) {
+            const piece = new Uint8Array(await file.slice(offset, offset + size).arrayBuffer());
+            offset += piece.length;
+            return piece;
+        },
+        cancel: async () => {},
+    };
+}
+
+function source_for(file) {
+    if (typeof file.stream !== 'function') {
+        return slice_source(file);
+    }
+    const stream = file.stream();
+    let reader = null;
+    try {
+        reader = stream.getReader({ mode: 'byob' });
+    } catch {
+        // Only byte streams give such a reader, and not every browser's files are byte streams.
+    }
+    return reader ? byob_source(reader) : default_source(stream.getReader());
+}
+
+// The converter's reads of the file, counted for the page; null for a read
+// that failed.
+function feed(converter, file, on_read) {
+    const source = source_for(file);
     let read = 0;
-    let last_progress = performance.now();
     converter.readListingBytes = async (size) => {
-        if (buffer.byteLength < size) {
-            buffer = new ArrayBuffer(size);
-        }
-        let piece;
         try {
-            piece = await stream.read(new Uint8Array(buffer, 0, size));
+            const bytes = await source.read(size);
+            read += bytes.length;
+            on_read(read);
+            return bytes;
         } catch {
             return null;
         }
-        if (piece.done) {
-            return new Uint8Array(0);
+    };
+    return {
+        read: () => read,
+        stop: () => source.cancel().catch(() => {}),
+    };
+}
+
+function start_converter(module) {
+    return new Promise((resolve, reject) => {
+        create_converter({
+            instantiateWasm(imports, success) {
+                WebAssembly.instantiate(module, imports).then((instance) => success(instance, module), reject);
+                return {};
+            },
+            onAbort: (what) => reject(new Error(`aborted: ${what}`)),
+        }).then(resolve, reject);
+    });
+}
+
+function take_result(converter) {
+    const start = converter._result_bytes();
+    return converter.HEAPU8.slice(start, start + converter._result_size());
+}
+
+// Bit n for each channel n with a line in the converted file: its track
+// letter opens each line after the two header lines.
+function channels_found(bytes) {
+    let found = 0;
+    let line = 0;
+    let line_start = true;
+    for (const byte of bytes) {
+        if (line_start && line >= 2) {
+            found |= 1 << (byte - 0x40);
         }
-        buffer = piece.value.buffer;
-        read += piece.value.length;
+        line_start = byte === 0x0a;
+        line += line_start ? 1 : 0;
+    }
+    return found & all_channels;
+}
+
+async function convert({ file, module }) {
+    if (script_failure) {
+        throw new Error(`converter.js could not be loaded (${reason_of(script_failure)})`);
+    }
+    const converter = await start_converter(module);
+    self.postMessage({ type: 'started' });
+    const name = (function_name) => converter.ccall(function_name, 'string', ['string'], [file.name]);
+
+    let last_progress = performance.now();
+    const reading = feed(converter, file, (read) => {
         const now = performance.now();
         if (now - last_progress >= progress_interval_ms) {
             last_progress = now;
             self.postMessage({ type: 'progress', read });
         }
-        return piece.value;
-    };
-
-    const name = (function_name) => converter.ccall(function_name, 'string', ['string'], [file.name]);
+    });
     const converted = await converter.ccall('convert_file', 'boolean', [], [], { async: true });
-    stream.cancel().catch(() => {});
+    reading.stop();
     if (!converted) {
-        self.postMessage({ type: 'failed', message: `Can't read file ${name('listing_name')}` });
+        fail(`Can't read file ${name('listing_name')}`);
         return;
     }
-    const start = converter._converted_bytes();
-    const bytes = converter.HEAPU8.slice(start, start + converter._converted_size());
-    self.postMessage({ type: 'converted', bytes, output_name: name('output_name'), read },
+    const bytes = take_result(converter);
+    const found = channels_found(bytes);
+    self.postMessage({ type: 'converted', bytes, output_name: name('output_name'), read: reading.read() },
         [bytes.buffer]);
+    if (found === all_channels) {
+        self.postMessage({ type: 'done' });
+        return;
+    }
+    const again = feed(converter, file, () => {});
+    const explained = await converter.ccall('explain_missing_channels', 'boolean', ['number'], [found],
+        { async: true });
+    again.stop();
+    self.postMessage({ type: 'explained', report: explained ? new TextDecoder().decode(take_result(converter)) : null });
+}
+
+self.onmessage = ({ data }) => {
+    convert(data).catch((error) => fail(`The converter stopped: ${reason_of(error)}`));
 };

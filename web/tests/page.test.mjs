@@ -1,404 +1,355 @@
-// The page in a real browser: Debian's Chromium driven by playwright-core,
-// against the page served on 127.0.0.1. Every converted file is compared,
-// byte for byte and by name, with what the native program writes for the
-// same listing.
-//
-// CHAN2MML_PROGRAM and CHAN2MML_GENERATE_LISTING name the native program and
-// the listing generator (built into build/ when not given), CHAN2MML_PAGE the
-// built page (web/build), CHAN2MML_SCREENSHOT where the screenshot goes.
+// The page in each of the three browser engines (CHAN2MML_ENGINES, a list
+// apart by commas, narrows them), against the page served on 127.0.0.1.
+// Every converted file is compared, byte for byte and by name, with what the
+// native program writes for the same listing, and with the shared
+// conversion cases.
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
-import { chromium } from 'playwright-core';
+import { unzipSync } from 'fflate';
 
-import { default_page_directory, serve_page } from '../serve.mjs';
+import { createRequire } from 'node:module';
 
-const repository = fileURLToPath(new URL('../../', import.meta.url));
-const page_directory = process.env.CHAN2MML_PAGE ?? default_page_directory;
-const screenshot_path = process.env.CHAN2MML_SCREENSHOT
-    ?? path.join(repository, 'build', 'web-screenshot.png');
-const piece = 65535;
-const mebibyte = 1 << 20;
+import { engines, launch } from './support/browsers.mjs';
+import { assert_same_bytes, native_conversion, native_tools, repository, write_listing } from './support/native.mjs';
+import { drop_files, finished, linked_file, notice, result_count, shown } from './support/page_actions.mjs';
+import { page_copy, page_directory, start_server } from './support/page_server.mjs';
 
-let program;
-let generator;
-let work;
-let browser;
+const axe_source = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+const chosen_engines = process.env.CHAN2MML_ENGINES?.split(',') ?? engines;
+const latin1 = (text) => Buffer.from(text, 'latin1');
+const song = fs.readFileSync(path.join(repository, 'examples', 'song.txt'));
+
+let stop_native;
 let server;
-let origin;
 
-function native_tools() {
-    const build = path.join(repository, 'build');
-    program = process.env.CHAN2MML_PROGRAM ?? path.join(build, 'chan2mml');
-    generator = process.env.CHAN2MML_GENERATE_LISTING ?? path.join(build, 'generate_listing');
-    if (!fs.existsSync(program) || !fs.existsSync(generator)) {
-        execFileSync('cmake', ['-S', repository, '-B', build], { stdio: 'inherit' });
-        execFileSync('cmake', ['--build', build, '-j2', '--target', 'chan2mml', 'generate_listing'],
-            { stdio: 'inherit' });
-    }
-}
+before(async () => {
+    assert.ok(fs.existsSync(path.join(page_directory, 'converter.wasm')),
+        `no page built in ${page_directory}: run web/build`);
+    stop_native = native_tools();
+    server = await start_server();
+});
 
-async function start_server() {
-    const started = await serve_page(page_directory, 0);
-    return { started, origin: `http://127.0.0.1:${started.address().port}` };
-}
+after(async () => {
+    await server?.stop();
+    stop_native?.();
+});
 
-function stop_server(stopped) {
-    stopped.closeAllConnections();
-    return new Promise((resolve) => stopped.close(resolve));
-}
-
-// A directory of its own for each listing, so that the program's output is
-// the one new file in it.
-function listing_directory() {
-    return fs.mkdtempSync(path.join(work, 'listing-'));
-}
-
-function write_listing(name, bytes) {
-    const file = path.join(listing_directory(), name);
-    fs.writeFileSync(file, bytes);
-    return file;
-}
-
-// What the native program writes for the listing: the name and bytes of the
-// converted file it creates beside it.
-function native_conversion(listing) {
-    const directory = path.dirname(listing);
-    const name = path.basename(listing);
-    const run = spawnSync(program, [name], { cwd: directory });
-    assert.equal(run.status, 0, `${program} ${name}: ${run.stderr}`);
-    const created = fs.readdirSync(directory).filter((entry) => entry !== name);
-    assert.equal(created.length, 1, `files the program created: ${created}`);
-    return { name: created[0], bytes: fs.readFileSync(path.join(directory, created[0])) };
-}
-
-async function open_page(context_options = {}) {
-    const context = await browser.newContext({ acceptDownloads: true, ...context_options });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (error) => errors.push(error.message));
-    page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
-    await page.goto(`${origin}/`);
-    return { context, page, errors };
-}
-
-// Drops the files on the drop zone as a user's drag would deliver them.
-async function drop_files(page, files) {
-    await page.evaluate((dropped) => {
-        const transfer = new DataTransfer();
-        for (const { name, base64 } of dropped) {
-            const bytes = Uint8Array.from(atob(base64), (character) => character.charCodeAt(0));
-            transfer.items.add(new File([bytes], name));
-        }
-        const zone = document.getElementById('drop-zone');
-        for (const type of ['dragenter', 'dragover', 'drop']) {
-            zone.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
-        }
-    }, files.map(({ name, bytes }) => ({ name, base64: Buffer.from(bytes).toString('base64') })));
-}
-
-function result(page, index) {
-    return page.locator('#results > .result').nth(index);
-}
-
-async function finished(item, timeout = 30_000) {
-    await item.locator('xpath=self::*[@data-state="converted" or @data-state="failed"]')
-        .waitFor({ timeout });
-    return item.getAttribute('data-state');
-}
-
-async function download(page, item) {
-    const [started] = await Promise.all([
-        page.waitForEvent('download'),
-        item.locator('.download').click(),
-    ]);
-    return { name: started.suggestedFilename(), bytes: fs.readFileSync(await started.path()) };
-}
-
-function assert_same_bytes(got, expected) {
-    assert.ok(got.equals(expected),
-        `downloaded ${JSON.stringify(got.toString('latin1').slice(0, 200))}, `
-        + `expected ${JSON.stringify(expected.toString('latin1').slice(0, 200))}`);
-}
-
-async function assert_same_as_native(page, item, listing) {
-    assert.equal(await finished(item), 'converted', await item.innerText());
+async function assert_same_as_native(page, index, listing) {
+    const state = await finished(page, index);
+    assert.equal(state, 'converted', JSON.stringify(await shown(page, index)));
     const expected = native_conversion(listing);
-    const got = await download(page, item);
+    const got = await linked_file(page, `#results > .result:nth-child(${index + 1}) .download`);
     assert.equal(got.name, expected.name);
     assert_same_bytes(got.bytes, expected.bytes);
     return got;
 }
 
-// The benchmark's listing of short note lines: channels 1 to 15 spread
-// through it and 16 absent, or with `markers_first` all sixteen at its start.
-function generated_listing(name, mebibytes, markers_first = false) {
-    const file = path.join(listing_directory(), name);
-    execFileSync(generator, [file, String(mebibytes), 'notes', ...(markers_first ? ['front'] : [])]);
-    return file;
+async function open_page(browser, url, options) {
+    const page = await browser.new_page(options);
+    await page.goto(url);
+    return page;
 }
-
-function median_native_ms(listing, runs) {
-    const times = [];
-    for (let run = 0; run <= runs; run += 1) {
-        const start = process.hrtime.bigint();
-        const status = spawnSync(program, [path.basename(listing)], { cwd: path.dirname(listing) }).status;
-        assert.equal(status, 0);
-        // The first run only warms the page cache.
-        if (run > 0) {
-            times.push(Number(process.hrtime.bigint() - start) / 1e6);
-        }
-    }
-    times.sort((a, b) => a - b);
-    return times[Math.floor(times.length / 2)];
-}
-
-// The resident memory of the renderer processes among this process's
-// descendants (the browser it launched), in KiB: the page and its workers
-// run there.
-function renderer_kib() {
-    const processes = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss=,args=']).toString().trim()
-        .split('\n').map((line) => {
-            const [pid, ppid, rss, ...args] = line.trim().split(/\s+/);
-            return { pid: Number(pid), ppid: Number(ppid), rss: Number(rss), args: args.join(' ') };
-        });
-    const ours = new Set([process.pid]);
-    for (let grown = true; grown;) {
-        grown = false;
-        for (const { pid, ppid } of processes) {
-            if (ours.has(ppid) && !ours.has(pid)) {
-                ours.add(pid);
-                grown = true;
-            }
-        }
-    }
-    return processes.filter(({ pid, args }) => ours.has(pid) && args.includes('--type=renderer'))
-        .reduce((sum, { rss }) => sum + rss, 0);
-}
-
-before(async () => {
-    assert.ok(fs.existsSync(path.join(page_directory, 'converter.wasm')),
-        `no page built in ${page_directory}: run web/build`);
-    native_tools();
-    work = fs.mkdtempSync(path.join(os.tmpdir(), 'chan2mml-web-'));
-    ({ started: server, origin } = await start_server());
-    browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
-});
-
-after(async () => {
-    await browser?.close();
-    if (server) {
-        await stop_server(server);
-    }
-    if (work) {
-        fs.rmSync(work, { recursive: true, force: true });
-    }
-});
-
-const latin1 = (text) => Buffer.from(text, 'latin1');
 
 // The conversion cases that the program's own tests check too: each a
 // listing NAME.txt beside the converted file it must give.
 const cases_directory = path.join(repository, 'tests', 'cases');
-// What the view and the summary show for some of them.
 const display = {
     example: { shows: 'A t120 o5 c2\nB o4 l8 c d e f+ g' },
     cr_in_note_kept: { shows: 'A c\u27e8CR\u27e9d' },
     nul_ends_line_text: { shows: 'A c4&8' },
     high_bytes: { shows: 'A \u27e8C0\u27e9\u27e8FF\u27e9\u27e880\u27e9z+' },
-    marker_starts_piece: { shows: 'A note' },
     all_sixteen: { summary: '16 channel lines' },
-    near_misses: { summary: 'no marker lines found' },
     empty: { summary: 'no marker lines found' },
 };
-const shared_cases = fs.readdirSync(cases_directory).filter((file) => file.endsWith('.txt')).sort()
-    .map((name) => ({
+const listings = [
+    { name: 'song.txt', bytes: song, shows: 'A t96 o5 l4 c e g&8 f+8\nB o4' },
+    ...fs.readdirSync(cases_directory).filter((file) => file.endsWith('.txt')).sort().map((name) => ({
         name,
         bytes: fs.readFileSync(path.join(cases_directory, name)),
         converted: fs.readFileSync(path.join(cases_directory, `${name}.mml`)),
         ...display[name.slice(0, -'.txt'.length)],
-    }));
-
-// Each listing dropped alone; `shows` is text the view must hold, `summary`
-// what the page must say beside the download.
-const listings = [
-    { name: 'song.txt', bytes: fs.readFileSync(path.join(repository, 'examples', 'song.txt')),
-        shows: 'A t96 o5 l4 c e g&8 f+8\nB o4' },
-    ...shared_cases,
+    })),
     { name: 'control_bytes.txt', bytes: latin1('Channel: 1\r\n\xe9t\xe9 \xff\x80\tABC\x7f\r\n'),
         shows: 'A \u27e8E9\u27e9t\u27e8E9\u27e9 \u27e8FF\u27e9\u27e880\u27e9\u2192abc\u27e87F\u27e9' },
 ];
 
-describe('a dropped listing converts to the program\'s bytes', () => {
-    let opened;
-    before(async () => {
-        opened = await open_page();
-    });
-    after(async () => {
-        assert.deepEqual(opened.errors, []);
-        await opened.context.close();
-    });
+// Listings whose channels are missing, and what the page must say of them.
+const png = Buffer.from('89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489', 'hex');
+const explained = [
+    { name: 'small_c.txt', bytes: latin1('title\r\nchannel: 1\r\nc d e\r\nChannel:2\r\nf g\r\n'),
+        says: ['Line 2, channel 1: channel: 1 (other capitals)',
+            'Line 4, channel 2: Channel:2 (not one blank after the colon)'] },
+    { name: 'more.txt', bytes: latin1(' Channel: 3 \r\nChannel: 04\r\nChannel: 17\r\n\xef\xbb\xbfChannel: 5\r\nChan\0nel: 6\r\n'),
+        says: ['Line 1, channel 3:  Channel: 3  (blanks around it)', 'Line 2, channel 4: Channel: 04 (a leading zero)',
+            'Line 3: Channel: 17 (no such channel: channels are 1 to 16)',
+            'Line 4, channel 5: \u27e8EF\u27e9\u27e8BB\u27e9\u27e8BF\u27e9Channel: 5 (a byte-order mark)',
+            'Line 5, channel 6: Chan\u27e800\u27e9nel: 6 (a NUL byte)'] },
+    { name: 'one_found.txt', bytes: latin1('Channel: 1\r\nc\r\nchannel: 2\r\nd\r\n'),
+        says: ['Line 3, channel 2: channel: 2 (other capitals)'], summary: '1 channel line' },
+    { name: 'empty.txt', bytes: Buffer.alloc(0), says: ['The file is empty.'] },
+    { name: 'picture.png', bytes: png, says: ['does not look like a channel listing: it is not text'] },
+    { name: 'notes.txt', bytes: latin1('Remember the bass line\r\n'), says: ['“Channel: 1” to “Channel: 16”'] },
+];
 
-    listings.forEach(({ name, bytes, converted, shows, summary }, index) => {
-        test(name, async () => {
-            const { page } = opened;
-            await drop_files(page, [{ name, bytes }]);
-            const item = result(page, index);
-            const got = await assert_same_as_native(page, item, write_listing(name, bytes));
-            if (converted) {
-                assert_same_bytes(got.bytes, converted);
+for (const engine of chosen_engines) {
+    describe(engine, () => {
+        let browser;
+        before(async () => {
+            browser = await launch(engine);
+        });
+        after(async () => {
+            await browser?.close();
+        });
+
+        test('each listing dropped converts to the program\'s bytes', async () => {
+            const page = await open_page(browser, `${server.origin}/`);
+            for (const [index, { name, bytes, converted, shows, summary }] of listings.entries()) {
+                await drop_files(page, [{ name, bytes }]);
+                const got = await assert_same_as_native(page, index, write_listing(name, bytes));
+                if (converted) {
+                    assert_same_bytes(got.bytes, converted);
+                }
+                const result = await shown(page, index);
+                assert.equal(result.link, `Download ${got.name}`);
+                if (shows) {
+                    assert.ok(result.view.includes(shows), `${name}: ${result.view}`);
+                }
+                if (summary) {
+                    assert.ok(result.summary.startsWith(summary), `${name}: ${result.summary}`);
+                }
             }
-            if (shows) {
-                assert.ok((await item.locator('.view').textContent()).includes(shows),
-                    await item.locator('.view').textContent());
+            assert.deepEqual(page.errors, []);
+            await page.close();
+        });
+
+        test('files dropped together each give a download, and all of them one archive', async () => {
+            const page = await open_page(browser, `${server.origin}/`);
+            const files = [
+                { name: 'Song.TXT', bytes: song },
+                { name: 'Ärger ABC.txt', bytes: latin1('Channel: 2\r\nL4 \xe9\tC#&C#\rD\r\nChannel: 1\r\nr1\r\n') },
+                { name: 'Notes.Txt', bytes: latin1('Remember to write the bass line\r\n') },
+                // More files than run at once: these wait for a worker.
+                ...['Intro.TXT', 'VERSE.txt', 'Outro.mml'].map((name, index) =>
+                    ({ name, bytes: latin1(`Channel: ${index + 1}\r\nCDE#\r\n`) })),
+            ];
+            await drop_files(page, files);
+            assert.equal(await result_count(page), files.length);
+            const expected = {};
+            for (const [index, { name, bytes }] of files.entries()) {
+                const { name: output_name, bytes: output } = await assert_same_as_native(page, index, write_listing(name, bytes));
+                expected[output_name] = output;
             }
-            if (summary) {
-                assert.match(await item.locator('.summary').textContent(), new RegExp(`^${summary}`));
+            const archive = await linked_file(page, '#download-all');
+            assert.equal(archive.name, 'chan2mml-files.zip');
+            const entries = unzipSync(new Uint8Array(archive.bytes));
+            assert.deepEqual(Object.keys(entries).sort(), Object.keys(expected).sort());
+            for (const [name, bytes] of Object.entries(entries)) {
+                assert_same_bytes(Buffer.from(bytes), expected[name]);
             }
+            assert.equal(await page.evaluate(() => document.getElementById('download-all').textContent),
+                'Download all (.zip)');
+            await page.close();
+        });
+
+        test('a missing channel is explained by the lines that nearly are its marker line', async () => {
+            const page = await open_page(browser, `${server.origin}/`);
+            for (const [index, { name, bytes, says, summary }] of explained.entries()) {
+                await drop_files(page, [{ name, bytes }]);
+                await assert_same_as_native(page, index, write_listing(name, bytes));
+                const result = await shown(page, index);
+                for (const sentence of says) {
+                    assert.ok(result.explanation.includes(sentence), `${name}: ${result.explanation}`);
+                }
+                assert.ok(result.summary.startsWith(summary ?? 'no marker lines found'), result.summary);
+            }
+            await page.close();
+        });
+
+        test('"Try the example" converts the bundled example', async () => {
+            const page = await open_page(browser, `${server.origin}/`);
+            await page.evaluate(() => document.getElementById('try-example').click());
+            await assert_same_as_native(page, 0, write_listing('song.txt', song));
+            await page.close();
+        });
+
+        // Older browsers, each feature removed before the page's scripts run.
+        for (const remove of [['byob'], ['stream'], ['byob', 'stream']]) {
+            test(`without ${remove.join(' and ')} every file still converts and the queue moves on`, async () => {
+                const copy = await start_server(page_copy({ remove }));
+                const page = await open_page(browser, `${copy.origin}/`);
+                const files = Array.from({ length: 6 }, (_, index) =>
+                    ({ name: `part${index + 1}.txt`, bytes: latin1(`x\r\nChannel: ${index + 1}\r\nC#${index}\r\n`) }));
+                await drop_files(page, [{ name: 'song.txt', bytes: song }, ...files]);
+                await assert_same_as_native(page, 0, write_listing('song.txt', song));
+                for (const [index, { name, bytes }] of files.entries()) {
+                    await assert_same_as_native(page, index + 1, write_listing(name, bytes));
+                }
+                await page.close();
+                await copy.stop();
+            });
+        }
+
+        for (const [missing, feature] of [['worker', 'Web Workers'], ['webassembly', 'WebAssembly']]) {
+            test(`without ${feature} the page says so at the top and each file fails plainly`, async () => {
+                const copy = await start_server(page_copy({ remove: [missing] }));
+                const page = await open_page(browser, `${copy.origin}/`);
+                assert.match(await notice(page), new RegExp(`^This browser cannot convert listings here: it has no ${feature}\\.`));
+                await drop_files(page, [{ name: 'song.txt', bytes: song }]);
+                assert.equal(await finished(page, 0), 'failed');
+                assert.match((await shown(page, 0)).failure, /Open the page in a current browser/);
+                await page.close();
+                await copy.stop();
+            });
+        }
+
+        // A file of the converter missing: fetched by the page, imported by
+        // the worker, or the worker's own script.
+        for (const [missing, says] of [
+            ['converter.wasm', /^The converter could not be loaded \(converter\.wasm: 404/],
+            ['converter.js', /^The converter stopped: converter\.js could not be loaded/],
+            ['worker.js', /^The converter stopped: /],
+        ]) {
+            test(`without ${missing} every file fails with a message and none waits`, async () => {
+                const copy = await start_server(page_copy({ without: [missing] }));
+                const page = await open_page(browser, `${copy.origin}/`);
+                await drop_files(page, Array.from({ length: 6 }, (_, index) => ({ name: `s${index}.txt`, bytes: song })));
+                for (let index = 0; index < 6; index += 1) {
+                    assert.equal(await finished(page, index), 'failed');
+                    assert.match((await shown(page, index)).failure, says);
+                }
+                if (missing === 'converter.wasm') {
+                    assert.match(await notice(page), /^The converter could not be loaded/);
+                }
+                await page.close();
+                await copy.stop();
+            });
+        }
+
+        test('opened from a file, the page converts or says in one sentence what works instead', async () => {
+            const page = await open_page(browser, pathToFileURL(path.join(page_directory, 'index.html')).href);
+            await drop_files(page, [{ name: 'song.txt', bytes: song }]);
+            if (await finished(page, 0) === 'failed') {
+                assert.match(await notice(page), /^Opened from a file, this browser does not let the page start its converter\. Serve it with “node web\/serve\.mjs”/);
+            } else {
+                await assert_same_as_native(page, 0, write_listing('song.txt', song));
+            }
+            await page.close();
+        });
+
+        test('once the page is cached, a slow or stalled link costs a file nothing', async (t) => {
+            const own = await start_server();
+            const page = await open_page(browser, `${own.origin}/`);
+            if (!await page.evaluate(() => 'serviceWorker' in navigator)) {
+                t.skip(`${engine} keeps no service workers here`);
+                await page.close();
+                await own.stop();
+                return;
+            }
+            await page.wait_for(() => navigator.serviceWorker.controller !== null, null, 15_000);
+            own.link.delay_ms = 300;
+            own.link.requested.length = 0;
+            const files = Array.from({ length: 5 }, (_, index) => ({ name: `slow${index}.txt`, bytes: song }));
+            await drop_files(page, files);
+            for (const [index, { name, bytes }] of files.entries()) {
+                await assert_same_as_native(page, index, write_listing(name, bytes));
+            }
+            own.link.stalled = true;
+            await drop_files(page, [{ name: 'stalled.txt', bytes: song }]);
+            await assert_same_as_native(page, files.length, write_listing('stalled.txt', song));
+            if (engine === 'webkit') {
+                // WebKit's workers load their imported scripts past the
+                // service worker, once, from its memory cache after that.
+                t.diagnostic(`asked of the server while cached: ${own.link.requested}`);
+            } else {
+                assert.deepEqual(own.link.requested, []);
+            }
+            await page.close();
+            await own.stop();
         });
     });
-});
+}
 
-test('files dropped together each give a download named by the program\'s rule', async () => {
-    const { context, page, errors } = await open_page({ viewport: { width: 900, height: 720 } });
-    const files = [
-        { name: 'Song.TXT', bytes: fs.readFileSync(path.join(repository, 'examples', 'song.txt')) },
-        { name: 'Ärger ABC.txt', bytes: latin1('Channel: 2\r\nL4 \xe9\tC#&C#\rD\r\nChannel: 1\r\nr1\r\n') },
-        { name: 'Notes.Txt', bytes: latin1('Remember to write the bass line\r\n') },
-        // More files than run at once: these wait for a worker.
-        ...['Intro.TXT', 'VERSE.txt', 'Outro.mml'].map((name, index) =>
-            ({ name, bytes: latin1(`Channel: ${index + 1}\r\nCDE#\r\n`) })),
-    ];
-    await drop_files(page, files);
-    assert.equal(await page.locator('#results > .result').count(), files.length);
-    for (const [index, { name, bytes }] of files.entries()) {
-        await assert_same_as_native(page, result(page, index), write_listing(name, bytes));
-    }
-    await page.evaluate(() => window.scrollTo(0, 0));
-    await page.screenshot({ path: screenshot_path });
-    assert.deepEqual(errors, []);
-    await context.close();
-});
+// WebKit's driver sets no colour scheme; a touch screen is emulated in
+// Chromium only.
+const looks = [
+    { dark: false, on_phone: false }, { dark: true, on_phone: false },
+    { dark: false, on_phone: true }, { dark: true, on_phone: true },
+];
 
-test('a listing that can no longer be read gives the program\'s message', async () => {
-    const { context, page } = await open_page();
-    const listing = generated_listing('Vanishing.TXT', 64);
-    await page.setInputFiles('#file-input', listing);
-    fs.unlinkSync(listing);
-    const item = result(page, 0);
-    assert.equal(await finished(item), 'failed');
-    assert.equal(await item.locator('.failure').textContent(), "Can't read file vanishing.txt");
-    assert.ok(await item.locator('.outcome').isHidden());
-    await context.close();
-});
+async function serious_violations(page) {
+    const { violations } = await page.evaluate(() => axe.run());
+    return violations.filter(({ impact }) => impact === 'serious' || impact === 'critical')
+        .map(({ id, nodes }) => `${id}: ${nodes.map(({ target }) => target).join(' ')}`);
+}
 
-test('a 256 MiB listing converts with progress shown while the page answers clicks', async (t) => {
-    const { context, page, errors } = await open_page();
-    const song = fs.readFileSync(path.join(repository, 'examples', 'song.txt'));
-    await drop_files(page, [{ name: 'song.txt', bytes: song }]);
-    assert.equal(await finished(result(page, 0)), 'converted');
+for (const engine of chosen_engines) {
+    describe(`${engine}: every user`, () => {
+        let browser;
+        let copy;
+        before(async () => {
+            browser = await launch(engine);
+            copy = await start_server(page_copy({ scripts: [['axe.min.js', axe_source]] }));
+        });
+        after(async () => {
+            await copy?.stop();
+            await browser?.close();
+        });
 
-    const listing = generated_listing('large.txt', 256);
-    const native_ms = median_native_ms(listing, 5);
-    fs.rmSync(`${listing}.mml`);
-    // Records, in the same dispatch as the page's own handler, whether the
-    // large listing was still being read when a click came.
-    await page.evaluate(() => document.addEventListener('click', () => {
-        window.state_at_click = document.querySelector('#results > .result:last-child').dataset.state;
-    }, { capture: true }));
-    const size = fs.statSync(listing).size;
-    await page.setInputFiles('#file-input', listing);
-    const large = result(page, 1);
-    const progress = await page.waitForFunction((listing_size) => {
-        const item = document.querySelector('#results > .result:last-child');
-        const read = Number(item.dataset.read);
-        return item.dataset.state === 'reading' && read > 0 && read < listing_size
-            && item.querySelector('.progress-text').textContent;
-    }, size, { polling: 'raf', timeout: 60_000 });
-    assert.match(await progress.jsonValue(), /^[\d.]+ (KiB|MiB) of 256\.0 MiB read$/);
-    assert.ok(await large.locator('progress').isVisible());
-    await result(page, 0).locator('.toggle-view').click();
-    assert.equal(await page.evaluate(() => window.state_at_click), 'reading');
-    assert.ok(await result(page, 0).locator('.view').isHidden());
+        for (const look of engine === 'webkit' ? looks.filter(({ dark }) => !dark) : looks) {
+            const name = `${look.dark ? 'dark' : 'light'}, ${look.on_phone ? 'phone' : 'desktop'}`;
+            test(`${name}: no serious violation before or after converting, and a result is announced`, async () => {
+                const page = await open_page(browser, `${copy.origin}/`, look);
+                assert.equal(await page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches), look.dark);
+                assert.deepEqual(await serious_violations(page), []);
+                await drop_files(page, [{ name: 'song.txt', bytes: song }, { name: 'wrong.txt', bytes: latin1('channel: 1\r\nx\r\n') }]);
+                assert.equal(await finished(page, 0), 'converted');
+                assert.equal(await finished(page, 1), 'converted');
+                assert.deepEqual(await serious_violations(page), []);
+                const seen = await page.evaluate(() => {
+                    const item = document.querySelector('#results > .result');
+                    const toggle = item.querySelector('.toggle-view');
+                    const before_click = [toggle.textContent, toggle.getAttribute('aria-expanded')];
+                    toggle.click();
+                    const height = (element) => element.getBoundingClientRect().height;
+                    return {
+                        announced: document.getElementById('announcer').textContent,
+                        role: document.getElementById('announcer').getAttribute('role'),
+                        progress: item.querySelector('progress').getAttribute('aria-label'),
+                        link: item.querySelector('.download').textContent,
+                        toggles: [...before_click, toggle.textContent, toggle.getAttribute('aria-expanded')],
+                        heights: ['#choose', '.download', '.toggle-view', '#download-all', '#try-example']
+                            .map((selector) => height(document.querySelector(selector))),
+                        box: document.getElementById('choose').innerText.replace(/\s+/g, ' ').trim(),
+                    };
+                });
+                assert.equal(seen.role, 'status');
+                assert.match(seen.announced, /^(song|wrong)\.txt converted: (3 channel lines|no marker lines found)/);
+                assert.equal(seen.progress, 'Reading song.txt');
+                assert.equal(seen.link, 'Download song.txt.mml');
+                assert.deepEqual(seen.toggles,
+                    ['Hide text of song.txt.mml', 'true', 'Show text of song.txt.mml', 'false']);
+                for (const height of seen.heights) {
+                    assert.ok(height >= 44, `heights ${seen.heights}`);
+                }
+                if (engine === 'chromium') {
+                    assert.equal(seen.box, look.on_phone ? 'Choose listing files' : 'Choose listing files or drop them here');
+                }
+                await page.close();
+            });
+        }
+    });
+}
 
-    assert.equal(await finished(large, 120_000), 'converted');
-    assert.equal(Number(await large.getAttribute('data-read')), size);
-    const page_ms = Number(await large.getAttribute('data-milliseconds'));
-    await assert_same_as_native(page, large, listing);
-    t.diagnostic(`256 MiB listing: page ${page_ms} ms, native program ${native_ms.toFixed(1)} ms (median of 5)`);
-    assert.deepEqual(errors, []);
-    await context.close();
-});
-
-test('a 1 GiB listing converts in bounded memory', async () => {
-    const { context, page } = await open_page();
-    const listing = generated_listing('huge.txt', 1024);
-    const before_kib = renderer_kib();
-    let peak_kib = before_kib;
-    const sampler = setInterval(() => {
-        peak_kib = Math.max(peak_kib, renderer_kib());
-    }, 50);
-    await page.setInputFiles('#file-input', listing);
-    const item = result(page, 0);
-    try {
-        assert.equal(await finished(item, 300_000), 'converted');
-    } finally {
-        clearInterval(sampler);
-    }
-    // A copy of the file's bytes kept anywhere would show as hundreds of MiB.
-    assert.ok(peak_kib - before_kib < 256 * 1024,
-        `renderer memory rose from ${before_kib} KiB to ${peak_kib} KiB`);
-    await assert_same_as_native(page, item, listing);
-    fs.rmSync(listing);
-    await context.close();
-});
-
-test('a line longer than many reads keeps every byte in its place', async () => {
-    // Pieces of a line without LF start every 65,535 bytes, so a marker
-    // behind 19 MiB of them is found only when no byte was lost or doubled.
-    const { context, page } = await open_page();
-    const listing = write_listing('one_line.txt',
-        latin1(`${'x'.repeat(piece * 300)}Channel: 1\r\nfound\r\n`));
-    await page.setInputFiles('#file-input', listing);
-    const item = result(page, 0);
-    await assert_same_as_native(page, item, listing);
-    assert.equal(await item.locator('.view').textContent(), 'Converted MML\n180\nA found\n');
-    await context.close();
-});
-
-test('reading stops soon after all sixteen channels are found', async () => {
-    const { context, page } = await open_page();
-    const listing = generated_listing('front.txt', 64, true);
-    await page.setInputFiles('#file-input', listing);
-    const item = result(page, 0);
-    await assert_same_as_native(page, item, listing);
-    assert.ok(Number(await item.getAttribute('data-read')) <= mebibyte);
-    assert.match(await item.locator('.summary').textContent(), /, read [\d.]+ KiB of 64\.0 MiB$/);
-    await context.close();
-});
-
-test('after one visit the page converts offline, and asks only its own server', async () => {
-    // A server and an origin of its own, so that stopping it leaves the other tests theirs.
-    const own = await start_server();
-    const context = await browser.newContext({ acceptDownloads: true });
-    const requested = [];
-    context.on('request', (request) => requested.push(request.url()));
-    const page = await context.newPage();
-    await page.goto(`${own.origin}/`);
-    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
-    await stop_server(own.started);
-
-    assert.ok((await page.reload()).fromServiceWorker());
-    const song = fs.readFileSync(path.join(repository, 'examples', 'song.txt'));
-    await drop_files(page, [{ name: 'song.txt', bytes: song }]);
-    await assert_same_as_native(page, result(page, 0), write_listing('song.txt', song));
-    const foreign = requested.filter((url) => /^(https?|wss?):/.test(url) && new URL(url).origin !== own.origin);
-    assert.deepEqual(foreign, []);
-    assert.ok(requested.some((url) => url.endsWith('/converter.wasm')));
-    await context.close();
+test('with JavaScript off the page says it needs it', async () => {
+    const browser = await launch('chromium');
+    const page = await browser.new_page({ javascript: false });
+    await page.goto(`${server.origin}/`);
+    assert.match(await page.playwright.locator('noscript').textContent(), /This page needs JavaScript to convert listings/);
+    assert.ok(await page.playwright.locator('noscript .notice').isVisible());
+    await page.close();
+    await browser.close();
 });

@@ -1,0 +1,191 @@
+// What only Chromium's driver can show: large files chosen from disk, a file
+// that vanishes while it is read, the renderer's memory, and the page taken
+// offline. CHAN2MML_SCREENSHOT names where a screenshot of results goes.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { launch } from './support/browsers.mjs';
+import {
+    assert_same_bytes, generated_listing, median_native_ms, native_conversion, native_tools, repository, write_listing,
+} from './support/native.mjs';
+import { drop_files, finished, linked_file, shown } from './support/page_actions.mjs';
+import { start_server } from './support/page_server.mjs';
+
+const screenshot_path = process.env.CHAN2MML_SCREENSHOT ?? path.join(repository, 'build', 'web-screenshot.png');
+const piece = 65535;
+const mebibyte = 1 << 20;
+const latin1 = (text) => Buffer.from(text, 'latin1');
+const song = fs.readFileSync(path.join(repository, 'examples', 'song.txt'));
+
+let stop_native;
+let server;
+let browser;
+
+before(async () => {
+    stop_native = native_tools();
+    server = await start_server();
+    browser = await launch('chromium');
+});
+
+after(async () => {
+    await browser?.close();
+    await server?.stop();
+    stop_native?.();
+});
+
+async function open_page() {
+    const page = await browser.new_page();
+    await page.goto(`${server.origin}/`);
+    return page;
+}
+
+async function assert_same_as_native(page, index, listing, timeout) {
+    assert.equal(await finished(page, index, timeout), 'converted');
+    const expected = native_conversion(listing);
+    const got = await linked_file(page, `#results > .result:nth-child(${index + 1}) .download`);
+    assert.equal(got.name, expected.name);
+    assert_same_bytes(got.bytes, expected.bytes);
+}
+
+// The resident memory of the renderer processes among this process's
+// descendants (the browser it launched), in KiB: the page and its workers
+// run there.
+function renderer_kib() {
+    const processes = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss=,args=']).toString().trim()
+        .split('\n').map((line) => {
+            const [pid, ppid, rss, ...args] = line.trim().split(/\s+/);
+            return { pid: Number(pid), ppid: Number(ppid), rss: Number(rss), args: args.join(' ') };
+        });
+    const ours = new Set([process.pid]);
+    for (let grown = true; grown;) {
+        grown = false;
+        for (const { pid, ppid } of processes) {
+            if (ours.has(ppid) && !ours.has(pid)) {
+                ours.add(pid);
+                grown = true;
+            }
+        }
+    }
+    return processes.filter(({ pid, args }) => ours.has(pid) && args.includes('--type=renderer'))
+        .reduce((sum, { rss }) => sum + rss, 0);
+}
+
+test('results of several files, as a screenshot', async () => {
+    const page = await open_page();
+    await page.playwright.setViewportSize({ width: 900, height: 720 });
+    await drop_files(page, [{ name: 'Song.TXT', bytes: song },
+        { name: 'Notes.Txt', bytes: latin1('Remember to write\r\nchannel: 2\r\n') }]);
+    assert.equal(await finished(page, 0), 'converted');
+    assert.equal(await finished(page, 1), 'converted');
+    await page.playwright.screenshot({ path: screenshot_path });
+    await page.close();
+});
+
+test('a listing that can no longer be read gives the program\'s message', async () => {
+    const page = await open_page();
+    const listing = generated_listing('Vanishing.TXT', 64);
+    await page.set_files([listing]);
+    fs.unlinkSync(listing);
+    assert.equal(await finished(page, 0), 'failed');
+    assert.equal((await shown(page, 0)).failure, "Can't read file vanishing.txt");
+    await page.close();
+});
+
+test('a 256 MiB listing converts with progress shown while the page answers clicks', async (t) => {
+    const page = await open_page();
+    await drop_files(page, [{ name: 'song.txt', bytes: song }]);
+    assert.equal(await finished(page, 0), 'converted');
+
+    const listing = generated_listing('large.txt', 256);
+    const native_ms = median_native_ms(listing, 5);
+    // Records, in the same dispatch as the page's own handler, whether the
+    // large listing was still being read when a click came.
+    await page.evaluate(() => document.addEventListener('click', () => {
+        window.state_at_click = document.querySelector('#results > .result:last-child').dataset.state;
+    }, { capture: true }));
+    const size = fs.statSync(listing).size;
+    await page.set_files([listing]);
+    const progress = await page.playwright.waitForFunction((listing_size) => {
+        const item = document.querySelector('#results > .result:last-child');
+        const read = Number(item.dataset.read);
+        return item.dataset.state === 'reading' && read > 0 && read < listing_size
+            && item.querySelector('.progress-text').textContent;
+    }, size, { polling: 'raf', timeout: 60_000 });
+    assert.match(await progress.jsonValue(), /^[\d.]+ (KiB|MiB) of 256\.0 MiB read$/);
+    await page.playwright.locator('#results > .result').first().locator('.toggle-view').click();
+    assert.equal(await page.evaluate(() => window.state_at_click), 'reading');
+    assert.ok(await page.playwright.locator('#results > .result').first().locator('.view').isHidden());
+
+    await assert_same_as_native(page, 1, listing, 120_000);
+    const { read, milliseconds } = await shown(page, 1);
+    assert.equal(read, size);
+    t.diagnostic(`256 MiB listing: page ${milliseconds} ms, native program ${native_ms.toFixed(1)} ms (median of 5)`);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+test('a 1 GiB listing converts in bounded memory', async () => {
+    const page = await open_page();
+    const listing = generated_listing('huge.txt', 1024);
+    const before_kib = renderer_kib();
+    let peak_kib = before_kib;
+    const sampler = setInterval(() => {
+        peak_kib = Math.max(peak_kib, renderer_kib());
+    }, 50);
+    await page.set_files([listing]);
+    try {
+        // Done only once the file was read a second time for the missing channel.
+        assert.equal(await finished(page, 0, 300_000), 'converted');
+    } finally {
+        clearInterval(sampler);
+    }
+    // A copy of the file's bytes kept anywhere would show as hundreds of MiB.
+    assert.ok(peak_kib - before_kib < 256 * 1024, `renderer memory rose from ${before_kib} KiB to ${peak_kib} KiB`);
+    await assert_same_as_native(page, 0, listing);
+    fs.rmSync(listing);
+    await page.close();
+});
+
+test('a line longer than many reads keeps every byte in its place', async () => {
+    // Pieces of a line without LF start every 65,535 bytes, so a marker
+    // behind 19 MiB of them is found only when no byte was lost or doubled.
+    const page = await open_page();
+    const listing = write_listing('one_line.txt', latin1(`${'x'.repeat(piece * 300)}Channel: 1\r\nfound\r\n`));
+    await page.set_files([listing]);
+    await assert_same_as_native(page, 0, listing);
+    assert.equal((await shown(page, 0)).view, 'Converted MML\n180\nA found\n');
+    await page.close();
+});
+
+test('reading stops soon after all sixteen channels are found', async () => {
+    const page = await open_page();
+    const listing = generated_listing('front.txt', 64, 'notes', true);
+    await page.set_files([listing]);
+    await assert_same_as_native(page, 0, listing);
+    const { read, summary } = await shown(page, 0);
+    assert.ok(read <= mebibyte);
+    assert.match(summary, /, read [\d.]+ KiB of 64\.0 MiB$/);
+    await page.close();
+});
+
+test('after one visit the page converts offline, and asks only its own server', async () => {
+    // A server and an origin of its own, so that stopping it leaves the other tests theirs.
+    const own = await start_server();
+    const page = await browser.new_page();
+    const requested = [];
+    page.playwright.context().on('request', (request) => requested.push(request.url()));
+    await page.goto(`${own.origin}/`);
+    await page.wait_for(() => navigator.serviceWorker.controller !== null);
+    await own.stop();
+
+    assert.ok((await page.playwright.reload()).fromServiceWorker());
+    await drop_files(page, [{ name: 'song.txt', bytes: song }]);
+    await assert_same_as_native(page, 0, write_listing('song.txt', song));
+    const foreign = requested.filter((url) => /^(https?|wss?):/.test(url) && new URL(url).origin !== own.origin);
+    assert.deepEqual(foreign, []);
+    assert.ok(requested.some((url) => url.endsWith('/converter.wasm')));
+    await page.close();
+});
