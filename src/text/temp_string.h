@@ -17,6 +17,9 @@ inline constexpr std::size_t temp_string_spare = 128;
 struct temp_string_ring {
     std::array<std::unique_ptr<char[]>, temp_ring_size> slots;
     std::size_t index = 0;
+    // How many slots, counted back from `index`, may hold a block: a release
+    // then frees those alone instead of visiting every slot.
+    std::size_t held = 0;
 };
 
 // Draws from `ring`: advances its index, frees what that slot held and puts a

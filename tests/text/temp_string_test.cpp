@@ -37,13 +37,23 @@ TEST(TempString, BlockHoldsLengthPlusSpareZeroBytes)
 
 TEST(TempString, ReleaseFreesEveryBlockAndKeepsTheIndex)
 {
+    const auto all_free = [](const temp_string_ring& ring) {
+        return std::all_of(ring.slots.begin(), ring.slots.end(),
+                           [](const std::unique_ptr<char[]>& slot) { return !slot; });
+    };
     auto ring = std::make_unique<temp_string_ring>();
-    for (int draw = 0; draw < 3; ++draw) {
-        draw_temp_string(*ring, 10);
+    // A few draws, then more than the ring holds, so that the blocks to free
+    // stand on both sides of its wrap.
+    for (const std::size_t draws : {std::size_t{3}, temp_ring_size + 5}) {
+        for (std::size_t draw = 0; draw < draws; ++draw) {
+            draw_temp_string(*ring, 10);
+        }
+        const std::size_t index = ring->index;
+        release_temp_strings(*ring);
+        EXPECT_TRUE(all_free(*ring)) << draws << " draws";
+        EXPECT_EQ(ring->index, index);
     }
-    release_temp_strings(*ring);
-    EXPECT_TRUE(std::all_of(ring->slots.begin(), ring->slots.end(),
-                            [](const std::unique_ptr<char[]>& slot) { return !slot; }));
     draw_temp_string(*ring, 1);
-    EXPECT_EQ(ring->index, 4u);
+    release_temp_strings(*ring);
+    EXPECT_TRUE(all_free(*ring));
 }
