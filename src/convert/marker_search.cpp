@@ -1,7 +1,9 @@
 #include "convert/marker_search.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "convert/listing_format.h"
 
