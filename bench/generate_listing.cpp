@@ -7,7 +7,7 @@
 //   generate_listing OUTPUT MEBIBYTES SHAPE [front]
 //
 // Shapes: notes random key_value c_keys lf_only long_lines word_colon
-// near_misses found_pairs stray_cr long_markers.
+// near_misses found_pairs letter_misses stray_cr long_markers.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -104,6 +104,18 @@ const std::map<std::string, line_pool, std::less<>> shapes = {
          }
          return "Channel: " + std::to_string(pick(random, 1, channels_found)) + "\r\n" +
                 note_line(random) + "\r\n";
+     }},
+    // Marker lines of channels still wanted, but for one letter of
+    // "Channel" or the blank: they pass chan2mml's line-start and number
+    // tests and fail only its last.
+    {"letter_misses",
+     [](std::mt19937& random, int channels_found) {
+         std::string line = "Channel: " + std::to_string(pick(random, channels_found + 1, 16)) + "\r\n";
+         // The bytes that the line-start test leaves: "h", "a", the second "n",
+         // "e", "l" and the blank.
+         constexpr std::size_t left_to_the_letters[] = {1, 2, 4, 5, 6, 8};
+         line[left_to_the_letters[pick(random, 0, 5)]] = 'x';
+         return line;
      }},
     {"stray_cr",
      [](std::mt19937& random, int) {

@@ -118,20 +118,22 @@ std::size_t find_portable(std::string_view bytes, channel_set wanted)
 
 // The vectorised search takes the bytes in stretches of 64 and tests every
 // byte of a stretch as a possible LF before a marker line, a vector of lanes
-// at a time, in two steps:
-//  1. the LF, and the bytes of "Channel: " that few other lines have where a
-//     marker line has them: 'C' right behind the LF, 'n' at 4 and ':' at 8
-//     ("Chorus:", "Channels:", "Comment:" all fail); and every Ctrl-Z. It
-//     tests one byte fewer than the marker's fixed ones, since it runs on
-//     every stretch and a line that passes these four is rare;
-//  2. only in a stretch where a byte passed step 1: the rest of "Channel: ",
-//     a number 1 to 16 with a line end behind it, and, where the instruction
-//     set has a table lookup, whether that channel is still wanted.
-// Each step joins all its tests before it branches, once per stretch, so
-// the time taken does not depend on which test a line fails. What passes
-// both steps is settled by is_wanted_marker_start: a marker of a channel
-// already found, where no lookup tests the channel, and a line ended by a
-// control byte other than LF, NUL or Ctrl-Z.
+// at a time, with three tests:
+//  - the line start: the LF and the bytes of "Channel: " that few other
+//    lines have where a marker line has them;
+//  - the number: 1 to 16 with a line end behind it and, where the
+//    instruction set has a table lookup, a channel still wanted;
+//  - the letters of "Channel" and the blank that the line start leaves.
+// Each test joins its lanes before it branches, once per stretch, so the
+// time taken does not depend on which part of a line fails; a later test
+// runs only on a stretch where the one before left a lane. Every Ctrl-Z
+// passes all three. Lines that are near misses of a marker keep the letters
+// and differ in their number or its end, so the number comes before the
+// letters, and first of all where the lines pass the line-start test (see
+// find_in_stretches). What passes all three is settled by
+// is_wanted_marker_start: a marker of a channel already found, where no
+// lookup tests the channel, and a line ended by a control byte other than
+// LF, NUL or Ctrl-Z.
 constexpr std::size_t stretch_size = 64;
 
 // Where the bytes of "Channel: " stand, counted from the LF before them.

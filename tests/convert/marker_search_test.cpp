@@ -112,6 +112,33 @@ TEST_P(FindPossibleMarker, FindsTheFirstLineThatMayBeAWantedMarker)
     }
 }
 
+TEST_P(FindPossibleMarker, FindsMarkersAmongManyLinesBuiltLikeThem)
+{
+    // Enough lines that pass the line-start test for the search to take the
+    // number first, lines whose number passes and whose line start or
+    // letters fail, so that it goes back and forth, and the marker or the
+    // Ctrl-Z in either order of the tests, at every position against the
+    // stretches.
+    std::string built_like_markers;
+    for (int line = 0; line < 24; ++line) {
+        built_like_markers += line % 3 == 0 ? "Channel: 17\r\n" : line % 3 == 1 ? "Channel: 12\n" : "Channel: 16\rA\n";
+    }
+    const std::string number_passes = "xhannel: 5\nChxnnel: 5\nChannel:16\n";
+    const channel_set wanted = all_but({12});
+    for (const std::string& marker : {"Channel: 5\r\n"s, "Channel: 16\n"s, "ab\x1A"s}) {
+        for (const std::string& before :
+             {built_like_markers, built_like_markers + number_passes, built_like_markers + number_passes + built_like_markers}) {
+            for (std::size_t lead = 0; lead < 70; ++lead) {
+                const std::string bytes = std::string(lead, 'C') + "\n" + before + marker + std::string(90, 'x');
+                const std::vector<char> block(bytes.begin(), bytes.end());
+                const std::string_view held(block.data(), block.size());
+                ASSERT_EQ(find_possible_marker(held, wanted, GetParam()), first_possible(held, wanted))
+                    << "lead " << lead << ", " << before.size() << " bytes before the marker";
+            }
+        }
+    }
+}
+
 TEST_P(FindPossibleMarker, PassesOverLinesOfChannelsFound)
 {
     const std::string bytes = "x\nChannel: 3\nChannel: 4\r\nChannel: 3\nx";
