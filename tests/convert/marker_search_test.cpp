@@ -114,20 +114,22 @@ TEST_P(FindPossibleMarker, FindsTheFirstLineThatMayBeAWantedMarker)
 
 TEST_P(FindPossibleMarker, FindsMarkersAmongManyLinesBuiltLikeThem)
 {
-    // Enough lines that pass the line-start test for the search to take the
-    // number first, lines whose number passes and whose line start or
-    // letters fail, so that it goes back and forth, and the marker or the
-    // Ctrl-Z in either order of the tests, at every position against the
-    // stretches.
-    std::string built_like_markers;
+    // Enough lines that pass the line-start test and fail in their number,
+    // or in their letters, for the search to take that test first; lines
+    // that pass it, so that it goes back; and the marker or the Ctrl-Z in
+    // each order of the tests, at every position against the stretches.
+    std::string number_misses;
+    std::string letter_misses;
     for (int line = 0; line < 24; ++line) {
-        built_like_markers += line % 3 == 0 ? "Channel: 17\r\n" : line % 3 == 1 ? "Channel: 12\n" : "Channel: 16\rA\n";
+        number_misses += line % 3 == 0 ? "Channel: 17\r\n" : line % 3 == 1 ? "Channel: 12\n" : "Channel: 16\rA\n";
+        letter_misses += line % 3 == 0 ? "Chxnnel: 5\r\n" : line % 3 == 1 ? "Channel:x16\n" : "Channxl: 9\n";
     }
-    const std::string number_passes = "xhannel: 5\nChxnnel: 5\nChannel:16\n";
+    const std::string tests_pass = "xhannel: 5\nChxnnel: 5\nChannel:16\nChannel: 3\n";
     const channel_set wanted = all_but({12});
     for (const std::string& marker : {"Channel: 5\r\n"s, "Channel: 16\n"s, "ab\x1A"s}) {
         for (const std::string& before :
-             {built_like_markers, built_like_markers + number_passes, built_like_markers + number_passes + built_like_markers}) {
+             {number_misses, number_misses + tests_pass + letter_misses, letter_misses,
+              letter_misses + tests_pass + number_misses}) {
             for (std::size_t lead = 0; lead < 70; ++lead) {
                 const std::string bytes = std::string(lead, 'C') + "\n" + before + marker + std::string(90, 'x');
                 const std::vector<char> block(bytes.begin(), bytes.end());
