@@ -129,8 +129,8 @@ std::size_t find_portable(std::string_view bytes, channel_set wanted)
 // runs only on a stretch where the one before left a lane. Every Ctrl-Z
 // passes all three. Lines that are near misses of a marker keep the letters
 // and differ in their number or its end, so the number comes before the
-// letters, and first of all where the lines pass the line-start test (see
-// find_in_stretches). What passes all three is settled by
+// letters; where lines pass the line-start test, the test that rejects them
+// goes first (see find_in_stretches). What passes all three is settled by
 // is_wanted_marker_start: a marker of a channel already found, where no
 // lookup tests the channel, and a line ended by a control byte other than
 // LF, NUL or Ctrl-Z.
