@@ -227,7 +227,6 @@ struct avx2_operations {
     // Each lane's byte of `table` (repeated in both halves) at the low four
     // bits of `index`; 0 where its top bit is set.
     static vector look_up(vector table, vector index) { return _mm256_shuffle_epi8(table, index); }
-    static vector saturating_add(vector one, vector other) { return _mm256_adds_epu8(one, other); }
     static vector table(const char (&bytes)[table_size])
     {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
