@@ -2,18 +2,18 @@
 
 namespace {
 
-std::string_view refusal_reason(platform::refusal refused)
+std::string_view refusal_reason(refusal refused)
 {
     switch (refused) {
-    case platform::refusal::none:
+    case refusal::none:
         break;
-    case platform::refusal::leads_to_listing:
+    case refusal::leads_to_listing:
         return "it leads to the listing itself";
-    case platform::refusal::other_users_link:
+    case refusal::other_users_link:
         return "another user's link in a shared folder";
-    case platform::refusal::other_users_fifo:
+    case refusal::other_users_fifo:
         return "another user's FIFO in a shared folder";
-    case platform::refusal::other_users_file:
+    case refusal::other_users_file:
         return "another user's file in a shared folder";
     }
     return {};
@@ -26,9 +26,9 @@ std::string failure_line(std::string_view message, std::string_view name)
     return std::string(message).append(name).append("\r\n");
 }
 
-std::string reason_line(platform::host_error error, platform::refusal refused)
+std::string reason_line(platform::host_error error, refusal refused)
 {
-    const std::string reason = refused != platform::refusal::none
+    const std::string reason = refused != refusal::none
                                    ? std::string(refusal_reason(refused))
                                    : platform::error_reason(error);
     return std::string("  ").append(reason).append("\r\n");

@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "files/refusal.h"
+#include "platform/host_errors.h"
 
 // What the program says on standard error. Each line ends in CR LF, like the
 // converted file, on every host.
@@ -21,7 +22,7 @@ std::string failure_line(std::string_view message, std::string_view name);
 // The line after a failure line, saying why: the program's own words where it
 // refuses, otherwise the host's.
 std::string reason_line(platform::host_error error,
-                        platform::refusal refused = platform::refusal::none);
+                        refusal refused = refusal::none);
 
 // The reason line for a name holding a wildcard that matched no file.
 inline constexpr std::string_view no_match_reason = "  no file matches it\r\n";

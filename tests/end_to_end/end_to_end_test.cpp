@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "Can't open file --help\r\n" + no_such_file + usage +
                                "Can't open file -x\r\n" + no_such_file + usage +
                                "Can't open file /?\r\n" +
-                               (host_rules == platform::name_rules::windows ? no_match : no_such_file) +
+                               (host_rules == name_rules::windows ? no_match : no_such_file) +
                                usage,
                            {"a.txt.mml"}},
         several_names_case{"EndOfOptionsIsPassedOver", {"-a.txt", "b.txt"},
@@ -159,7 +159,7 @@ TEST_F(ConverterProgram, ListingNamedLikeAnOptionIsConverted)
 }
 
 // The host's text files end their lines in LF, or on Windows in CR LF.
-const std::string output_line_end = host_rules == platform::name_rules::windows ? "\r\n" : "\n";
+const std::string output_line_end = host_rules == name_rules::windows ? "\r\n" : "\n";
 
 TEST_F(ConverterProgram, HelpGoesToStandardOutput)
 {

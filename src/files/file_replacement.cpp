@@ -1,9 +1,14 @@
-#include "cli/file_replacement.h"
+#include "files/file_replacement.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "files/file_questions.h"
+#include "files/name_rules.h"
+#include "files/output_target.h"
+#include "files/temporary_files.h"
+#include "platform/files_and_folders.h"
+#include "platform/replacement_calls.h"
 
 namespace {
 
@@ -13,7 +18,7 @@ using result = replacement_result;
 
 replacement_outcome failed(result kind, host_error error)
 {
-    return {kind, error, platform::refusal::none};
+    return {kind, error, refusal::none};
 }
 
 // Runs `call` again, a few times over about a second, while another program
@@ -36,28 +41,6 @@ auto retried_while_in_use(Call call)
 struct error_only {
     host_error error;
 };
-
-// A name beside `entry` for a new file: the entry's own name, cut short at a
-// whole character where needed to keep within the longest name a folder
-// entry may have, then a mark saying what the file is and a part that
-// differs from run to run and from call to call.
-std::string temporary_name(std::string_view entry)
-{
-    constexpr std::string_view mark = ".partial-";
-    constexpr std::size_t unique_digits = 8;
-    constexpr std::size_t longest_name = 255;
-    std::size_t kept = std::min(entry.size(), longest_name - mark.size() - unique_digits);
-    while (kept < entry.size() && kept > 0 &&
-           (static_cast<unsigned char>(entry[kept]) & 0xc0) == 0x80) {
-        --kept;
-    }
-    std::string name = std::string(entry.substr(0, kept)).append(mark);
-    for (std::uint32_t unique = platform::varying_number(), digit = 0; digit < unique_digits;
-         ++digit, unique >>= 4) {
-        name += "0123456789abcdef"[unique & 15];
-    }
-    return name;
-}
 
 // A new file in a folder that is removed again unless it is kept: by the
 // host when it has no name yet or when the process ends, by this otherwise.
@@ -83,21 +66,12 @@ public:
     // Puts the file, complete and on the disk, in the place of `entry`.
     host_error keep(std::string_view entry)
     {
-        const bool unnamed = name_.empty();
-        if (unnamed) {
-            std::string name = temporary_name(entry);
-            // Before the name exists, so that no moment is left in which a
-            // signal could leave it behind.
-            platform::remove_on_signal(place_, name);
-            if (const host_error error =
-                    platform::keep_new_file(opened_.get(), true, place_, name)) {
-                platform::keep_on_signal();
+        if (name_.empty()) {
+            if (const host_error error = name_unnamed(entry)) {
                 return error;
             }
-            name_ = std::move(name);
-        } else if (const host_error error =
-                       platform::keep_new_file(opened_.get(), false, place_, name_)) {
-            return error;
+        } else {
+            platform::keep_named_file(opened_.get());
         }
         if (const host_error error = platform::close_checked(opened_.release())) {
             return error;
@@ -109,6 +83,20 @@ public:
     }
 
 private:
+    host_error name_unnamed(std::string_view entry)
+    {
+        std::string name = temporary_name(entry);
+        // Before the name exists, so that no moment is left in which a
+        // signal could leave it behind.
+        platform::remove_on_signal(place_, name);
+        if (const host_error error = platform::name_unnamed_file(opened_.get(), place_, name)) {
+            platform::keep_on_signal();
+            return error;
+        }
+        name_ = std::move(name);
+        return {};
+    }
+
     const platform::folder& place_;
     platform::owned_file opened_;
     // Empty while the file has no name.
@@ -205,8 +193,9 @@ replacement_outcome rewrite_in_place(const platform::folder& place, std::string_
 replacement_outcome replace_file(std::string_view path, platform::file listing,
                                  std::string_view bytes)
 {
-    const platform::output_target target = platform::find_output_target(path, listing);
-    if (target.refused != platform::refusal::none) {
+    const output_target target =
+        find_output_target(host_files(), host_name_rules(), path, platform::facts_of(listing));
+    if (target.refused != refusal::none) {
         return {result::cannot_open, {}, target.refused};
     }
     if (target.error) {
@@ -216,14 +205,14 @@ replacement_outcome replace_file(std::string_view path, platform::file listing,
     if (!place.opened) {
         return failed(result::cannot_open, place.error);
     }
-    if (target.kind == platform::target_kind::special) {
+    if (target.kind == target_kind::special) {
         return write_special_file(*place.opened, target.entry_name, bytes);
     }
-    const bool replacing = target.kind == platform::target_kind::regular;
+    const bool replacing = target.kind == target_kind::regular;
     // A new converted file gets 0666 less the umask, as any new file does;
-    // one that replaces another is private until it has the other's bits.
+    // one that takes another's bits is private until it has them.
     created_file created =
-        create_new_file(*place.opened, target.entry_name, replacing ? 0600 : 0666);
+        create_new_file(*place.opened, target.entry_name, target.permissions ? 0600 : 0666);
     if (!created.created) {
         if (replacing && platform::kind_of(created.error) == error_kind::access_denied) {
             return rewrite_in_place(*place.opened, target.entry_name, bytes);
@@ -231,8 +220,8 @@ replacement_outcome replace_file(std::string_view path, platform::file listing,
         return failed(result::cannot_open, created.error);
     }
     new_file& output = *created.created;
-    if (replacing) {
-        if (const host_error error = platform::set_permissions(output.get(), target.permissions)) {
+    if (target.permissions) {
+        if (const host_error error = platform::set_permissions(output.get(), *target.permissions)) {
             return failed(result::cannot_write, error);
         }
     }

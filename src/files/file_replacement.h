@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-#include "platform/platform.h"
+#include "files/refusal.h"
+#include "platform/host_errors.h"
 
 enum class replacement_result {
     written,
@@ -17,7 +18,7 @@ struct replacement_outcome {
     replacement_result result = replacement_result::written;
     // Why not: what the host said, or the program's own refusal.
     platform::host_error error;
-    platform::refusal refused = platform::refusal::none;
+    refusal refused = refusal::none;
 };
 
 // Writes `bytes` as the file at `path`, never over `listing`. A regular file,
