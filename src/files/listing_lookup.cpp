@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "files/shared_folders.h"
 #include "platform/files_and_folders.h"
 
 namespace {
@@ -38,10 +39,28 @@ matched_part find_ignoring_case(const file_questions& files, const std::string& 
             candidates.push_back(name);
         }
     }
+    std::sort(candidates.begin(), candidates.end());
     if (candidates.empty()) {
         return {};
     }
-    return {*std::min_element(candidates.begin(), candidates.end()), {}};
+    const platform::entry_facts holder = files.folder_at(folder);
+    if (holder.error) {
+        return {std::nullopt, holder.error};
+    }
+    for (const std::string& candidate : candidates) {
+        if (!is_shared_folder(holder)) {
+            return {candidate, {}};
+        }
+        const platform::entry_facts entry = files.entry_at(folder + candidate);
+        if (entry.error) {
+            return {std::nullopt, entry.error};
+        }
+        if (entry.kind != platform::entry_kind::missing &&
+            shared_folder_refusal(entry, holder, files.user()) == refusal::none) {
+            return {candidate, {}};
+        }
+    }
+    return {};
 }
 
 opened_listing open_at(std::string path)

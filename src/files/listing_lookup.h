@@ -32,6 +32,7 @@ struct matched_path {
 
 // `path` with each part that names no entry exactly replaced by the entry it
 // matches regardless of ASCII case, as a case-insensitive host would find it:
-// of several, the first byte-wise. A part that nothing matches is kept as it
-// is.
+// of several, the first byte-wise. In a shared folder an entry that is not to
+// be followed or opened there is passed over; a part that nothing matches is
+// kept as it is.
 matched_path match_path_case(const file_questions& files, std::string_view path);

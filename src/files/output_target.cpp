@@ -35,8 +35,10 @@ output_target find_output_target(const file_questions& files, name_rules rules,
         if (entry.kind == entry_kind::missing) {
             break;
         }
-        // A folder whose facts cannot be learned is taken for no sticky one.
         holder = files.folder_at(folder_part(rules, path));
+        if (holder.error) {
+            return failed(holder.error);
+        }
         output_target target;
         if ((target.refused = shared_folder_refusal(entry, holder, files.user())) !=
             refusal::none) {
@@ -64,7 +66,9 @@ output_target find_output_target(const file_questions& files, name_rules rules,
         target.error = platform::is_a_folder_error();
         break;
     default:
-        if (!listing.error && entry.identity == listing.identity) {
+        if (listing.error) {
+            target.error = listing.error;
+        } else if (entry.identity == listing.identity) {
             target.refused = refusal::leads_to_listing;
         } else if (entry.kind == entry_kind::regular) {
             target.kind = target_kind::regular;

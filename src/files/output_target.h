@@ -32,7 +32,7 @@ struct output_target {
 
 // Follows the links at `path`, each within the folder that holds it, and
 // refuses what is not to be written there: the listing itself (`listing`
-// holds its facts), and in a sticky folder what another user left at any
+// holds its facts), and in a shared folder what another user left at any
 // link of the chain.
 output_target find_output_target(const file_questions& files, name_rules rules,
                                  std::string_view path, const platform::entry_facts& listing);

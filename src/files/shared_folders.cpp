@@ -8,19 +8,20 @@ constexpr unsigned others_may_write = 0002;
 
 } // namespace
 
+bool is_shared_folder(const platform::entry_facts& folder)
+{
+    return (folder.mode & sticky) != 0 && (folder.mode & (group_may_write | others_may_write)) != 0;
+}
+
 refusal shared_folder_refusal(const platform::entry_facts& entry,
                               const platform::entry_facts& folder, unsigned user)
 {
-    if ((folder.mode & sticky) == 0 || entry.owner == user || entry.owner == folder.owner) {
-        return refusal::none;
-    }
-    if (entry.kind == platform::entry_kind::link) {
-        return (folder.mode & others_may_write) != 0 ? refusal::other_users_link : refusal::none;
-    }
-    if ((folder.mode & (group_may_write | others_may_write)) == 0) {
+    if (!is_shared_folder(folder) || entry.owner == user || entry.owner == folder.owner) {
         return refusal::none;
     }
     switch (entry.kind) {
+    case platform::entry_kind::link:
+        return refusal::other_users_link;
     case platform::entry_kind::fifo:
         return refusal::other_users_fifo;
     case platform::entry_kind::regular:
@@ -31,9 +32,11 @@ refusal shared_folder_refusal(const platform::entry_facts& entry,
 }
 
 std::optional<unsigned> kept_permissions(const platform::entry_facts& replaced,
-                                         const platform::entry_facts&, unsigned)
+                                         const platform::entry_facts& folder, unsigned user)
 {
     // The permission bits only: set-user-ID and the like mean nothing on a
     // converted file.
+    static_cast<void>(folder);
+    static_cast<void>(user);
     return replaced.mode & 0777;
 }

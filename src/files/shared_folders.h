@@ -5,11 +5,15 @@
 #include "files/refusal.h"
 #include "platform/files_and_folders.h"
 
+// A folder that users other than its owner may write (the world or a group)
+// and where only an entry's owner may remove or rename it (sticky), such as
+// the system's temporary folder: anyone there can leave a link, FIFO or file
+// at a name another user's run is about to write.
+bool is_shared_folder(const platform::entry_facts& folder);
+
 // Why `entry`, in `folder`, is not to be followed, opened or written through
-// by `user`: the host's protections for sticky folders at their strictest.
-// Another user's link is not followed in a sticky folder that everyone may
-// write to, and another user's FIFO or file is not opened in one that the
-// group or everyone may write to, unless the folder's owner owns it too.
+// by `user`: in a shared folder, a link, FIFO or regular file that neither
+// the user nor the folder's owner owns.
 refusal shared_folder_refusal(const platform::entry_facts& entry,
                               const platform::entry_facts& folder, unsigned user);
 

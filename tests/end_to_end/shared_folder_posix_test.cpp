@@ -87,7 +87,7 @@ TEST_P(SharedFolder, OtherUsersEntriesAreRefused)
     }
     const std::vector<std::string> planted = entries("shared");
     // A reader for a FIFO, so that only the refusal keeps bytes from it.
-    const int reader = std::filesystem::is_fifo(path("shared/song.txt.mml"))
+    const int reader = std::filesystem::is_fifo(std::filesystem::symlink_status(path("shared/song.txt.mml")))
                            ? ::open(path("shared/song.txt.mml").c_str(), O_RDONLY | O_NONBLOCK)
                            : -1;
     run_options options;
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                            },
                            false, "another user's file in a shared folder"},
         shared_folder_case{"NothingPlanted", [] {}, false, ""},
-        // A folder for a group only: FIFOs and files count, links do not.
+        // A folder for a group only is as shared.
         shared_folder_case{"GroupFolderFifo", [] { ::mkfifo("shared/song.txt.mml", 0666); },
                            false, "another user's FIFO in a shared folder", 01770},
         shared_folder_case{"GroupFolderFile",
@@ -147,9 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
                                ::close(file);
                            },
                            false, "another user's file in a shared folder", 01770},
-        shared_folder_case{"GroupFolderLinkIsFollowed",
-                           [] { ::symlink("kept.mml", "shared/song.txt.mml"); }, false, "",
-                           01770}),
+        shared_folder_case{"GroupFolderLink",
+                           [] { ::symlink("../home/rc", "shared/song.txt.mml"); }, false,
+                           "another user's link in a shared folder", 01770}),
     [](const testing::TestParamInfo<shared_folder_case>& info) { return info.param.name; });
 
 TEST_F(ConverterProgram, OwnLinkInASharedFolderIsFollowed)
