@@ -36,7 +36,9 @@ std::optional<unsigned> kept_permissions(const platform::entry_facts& replaced,
 {
     // The permission bits only: set-user-ID and the like mean nothing on a
     // converted file.
-    static_cast<void>(folder);
-    static_cast<void>(user);
-    return replaced.mode & 0777;
+    const unsigned permissions = replaced.mode & 0777;
+    if (!is_shared_folder(folder) || (replaced.owner == user && replaced.links == 1)) {
+        return permissions;
+    }
+    return std::nullopt;
 }

@@ -18,6 +18,8 @@ refusal shared_folder_refusal(const platform::entry_facts& entry,
                               const platform::entry_facts& folder, unsigned user);
 
 // The permission bits a regular file `replaced` in `folder` gives the file
-// that replaces it, or nothing when the new file gets those of any new file.
+// that replaces it, or nothing when the new file gets those of any new file:
+// in a shared folder, only the user's own file with no other name gives its
+// own, since anyone there may link another user's file at the name.
 std::optional<unsigned> kept_permissions(const platform::entry_facts& replaced,
                                          const platform::entry_facts& folder, unsigned user);
