@@ -148,7 +148,7 @@ int convert_opened_listing(const std::string& input_name, const opened_listing& 
     case replacement_result::cannot_write:
         break;
     }
-    return fail(cannot_write, output_name, reason_line(outcome.error));
+    return fail(cannot_write, output_name, reason_line(outcome.error, outcome.refused));
 }
 
 int convert_named_listing(const listing_name& input_name)

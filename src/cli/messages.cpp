@@ -15,6 +15,8 @@ std::string_view refusal_reason(refusal refused)
         return "another user's FIFO in a shared folder";
     case refusal::other_users_file:
         return "another user's file in a shared folder";
+    case refusal::held_locked:
+        return "another program holds it locked";
     }
     return {};
 }

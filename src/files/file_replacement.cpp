@@ -4,6 +4,7 @@
 #include <string>
 
 #include "files/file_questions.h"
+#include "files/lock_wait.h"
 #include "files/name_rules.h"
 #include "files/output_target.h"
 #include "files/temporary_files.h"
@@ -73,6 +74,9 @@ public:
         } else {
             platform::keep_named_file(opened_.get());
         }
+        // The lock stays until the file is in place: a later run must not
+        // take it for one that a run which ended left behind.
+        const platform::owned_file lock = platform::lock_keeper(opened_.get());
         if (const host_error error = platform::close_checked(opened_.release())) {
             return error;
         }
@@ -83,18 +87,26 @@ public:
     }
 
 private:
+    // The first temporary name of `entry` that is free.
     host_error name_unnamed(std::string_view entry)
     {
-        std::string name = temporary_name(entry);
-        // Before the name exists, so that no moment is left in which a
-        // signal could leave it behind.
-        platform::remove_on_signal(place_, name);
-        if (const host_error error = platform::name_unnamed_file(opened_.get(), place_, name)) {
+        host_error error;
+        for (unsigned index = 0; index < temporary_names; ++index) {
+            std::string name = temporary_name(entry, index);
+            // Before the name exists, so that no moment is left in which a
+            // signal could leave it behind.
+            platform::remove_on_signal(place_, name);
+            error = platform::name_unnamed_file(opened_.get(), place_, name);
+            if (!error) {
+                name_ = std::move(name);
+                return {};
+            }
             platform::keep_on_signal();
-            return error;
+            if (platform::kind_of(error) != error_kind::exists) {
+                break;
+            }
         }
-        name_ = std::move(name);
-        return {};
+        return error;
     }
 
     const platform::folder& place_;
@@ -109,24 +121,27 @@ struct created_file {
     host_error error;
 };
 
+// Locked at once, so that a later run can tell it from what a run that
+// ended left behind; a file system without locks leaves it unlocked, and so
+// never removed by another run.
 created_file create_new_file(const platform::folder& place, std::string_view entry,
                              unsigned permissions)
 {
     platform::opened_file unnamed = platform::create_unnamed_file(place, permissions);
     if (unnamed.opened) {
+        platform::try_lock(unnamed.opened.get());
         return {std::optional<new_file>(std::in_place, place, std::move(unnamed.opened), ""), {}};
     }
     if (platform::kind_of(unnamed.error) != error_kind::not_offered) {
         return {std::nullopt, unnamed.error};
     }
-    // Tried under a few names, in case stray files of killed runs hold some.
-    constexpr unsigned attempts = 100;
     host_error error;
-    for (unsigned attempt = 0; attempt < attempts; ++attempt) {
-        std::string name = temporary_name(entry);
+    for (unsigned index = 0; index < temporary_names; ++index) {
+        std::string name = temporary_name(entry, index);
         platform::remove_on_signal(place, name);
         platform::opened_file named = platform::create_named_file(place, name, permissions);
         if (named.opened) {
+            platform::try_lock(named.opened.get());
             return {std::optional<new_file>(std::in_place, place, std::move(named.opened),
                                             std::move(name)),
                     {}};
@@ -162,7 +177,8 @@ replacement_outcome write_special_file(const platform::folder& place, std::strin
 }
 
 // Under a lock, so that runs overlapping here each write a whole file in
-// turn; a rewrite that fails leaves the file empty rather than half written.
+// turn; a rewrite that fails leaves the file empty rather than half written,
+// and one that never gets the lock leaves it as it was.
 replacement_outcome rewrite_in_place(const platform::folder& place, std::string_view entry,
                                      std::string_view bytes)
 {
@@ -172,8 +188,14 @@ replacement_outcome rewrite_in_place(const platform::folder& place, std::string_
         return failed(result::cannot_open, output.error);
     }
     const platform::file existing = output.opened.get();
-    if (const host_error error = platform::lock_exclusively(existing)) {
-        return failed(result::cannot_open, error);
+    const platform::lock_result locked = wait_for_lock([&] { return platform::try_lock(existing); },
+                                                       platform::steady_milliseconds,
+                                                       platform::pause_milliseconds);
+    if (locked.state == platform::lock_state::held) {
+        return {result::cannot_write, {}, refusal::held_locked};
+    }
+    if (locked.state == platform::lock_state::failed) {
+        return failed(result::cannot_open, locked.error);
     }
     if (const host_error error = platform::empty_file(existing)) {
         return failed(result::cannot_open, error);
@@ -209,6 +231,7 @@ replacement_outcome replace_file(std::string_view path, platform::file listing,
         return write_special_file(*place.opened, target.entry_name, bytes);
     }
     const bool replacing = target.kind == target_kind::regular;
+    remove_ended_temporaries(*place.opened, target.entry_name);
     // A new converted file gets 0666 less the umask, as any new file does;
     // one that takes another's bits is private until it has them.
     created_file created =
@@ -221,7 +244,10 @@ replacement_outcome replace_file(std::string_view path, platform::file listing,
     }
     new_file& output = *created.created;
     if (target.permissions) {
-        if (const host_error error = platform::set_permissions(output.get(), *target.permissions)) {
+        // A file system that stores no bits, or refuses to change them,
+        // keeps the file as it made it.
+        const host_error error = platform::set_permissions(output.get(), *target.permissions);
+        if (error && !platform::stores_no_permissions(error)) {
             return failed(result::cannot_write, error);
         }
     }

@@ -10,4 +10,6 @@ enum class refusal {
     other_users_link,
     other_users_fifo,
     other_users_file,
+    // The file to be rewritten in place stayed locked by another program.
+    held_locked,
 };

@@ -16,7 +16,8 @@ std::string command_line(int argument_count, char** arguments);
 // touched: standard streams that are closed at start point nowhere instead
 // of at the first file opened; a write past the file size limit, or to a pipe
 // whose reader has gone, fails like any write instead of ending the process
-// without a word; the signals that end a run remove its named new file first.
+// without a word; every signal that ends the process removes the run's named
+// new file first, then ends it as it would have.
 void prepare_process();
 
 // Writes a message to standard error, unbuffered. On a console it shows the

@@ -43,6 +43,10 @@ error_kind kind_of(host_error error);
 // host refuses to replace or open it meanwhile.
 bool may_pass(host_error error);
 
+// Whether a failed change of a file's permission bits says that its file
+// system stores none (a FAT disk, say) or refuses to change them.
+bool stores_no_permissions(host_error error);
+
 // The host's errors for a name that leads to a folder where a file is
 // wanted, and for a chain of links too long to follow.
 host_error is_a_folder_error();

@@ -41,6 +41,12 @@ bool may_pass(host_error)
     return false;
 }
 
+bool stores_no_permissions(host_error error)
+{
+    return error.code == ENOSYS || error.code == EPERM || error.code == ENOTSUP ||
+           error.code == EOPNOTSUPP;
+}
+
 host_error is_a_folder_error()
 {
     return host_error{EISDIR};

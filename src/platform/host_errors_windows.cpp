@@ -44,6 +44,12 @@ bool may_pass(host_error error)
            error.code == ERROR_LOCK_VIOLATION;
 }
 
+// No permission bits are ever set here.
+bool stores_no_permissions(host_error)
+{
+    return false;
+}
+
 host_error is_a_folder_error()
 {
     return host_error{ERROR_ACCESS_DENIED};

@@ -64,8 +64,8 @@ inline entry_facts facts_from(int result, const struct stat& status)
             {}};
 }
 
-// Makes the signals that end a run remove the name set by remove_on_signal
-// first.
+// Makes every signal that ends the process remove the name set by
+// remove_on_signal first.
 void remove_pending_name_on_signals();
 
 } // namespace platform::posix

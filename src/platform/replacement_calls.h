@@ -50,6 +50,9 @@ struct opened_folder {
 
 opened_folder open_folder(const std::string& path);
 
+// The entry `name` of `place` itself, a link not followed.
+entry_facts entry_in(const folder& place, std::string_view name);
+
 // A new file in `place` without a name, never seen by anyone and gone with
 // the process, or an error of kind not_offered where the file system has none.
 opened_file create_unnamed_file(const folder& place, unsigned permissions);
@@ -80,9 +83,30 @@ host_error remove_entry(const folder& place, std::string_view name);
 // A FIFO without a reader fails at once instead of hanging the open.
 opened_file open_for_writing(const folder& place, std::string_view name);
 
-// Waits until no other process holds a lock on `opened`, then holds one
-// itself until the file is closed.
-host_error lock_exclusively(file opened);
+// Opens `name` in `place` to look at and lock, neither following a link nor
+// waiting for a FIFO's writer.
+opened_file open_to_inspect(const folder& place, std::string_view name);
+
+enum class lock_state {
+    taken,
+    // Another open file holds a lock on it.
+    held,
+    failed,
+};
+
+struct lock_result {
+    lock_state state;
+    host_error error;
+};
+
+// Takes an exclusive lock on `opened` without waiting, held until the file
+// is closed.
+lock_result try_lock(file opened);
+
+// Something that keeps the lock on `opened` held once `opened` itself is
+// closed, as long as it lives; nothing where the host keeps no lock for
+// other runs to see (Windows removes an unkept new file itself).
+owned_file lock_keeper(file opened);
 
 host_error empty_file(file opened);
 
@@ -91,10 +115,8 @@ host_error empty_file(file opened);
 void remove_on_signal(const folder& place, std::string_view name);
 void keep_on_signal();
 
-// This process's number, and a reading of a fast clock: what makes names
-// differ from run to run.
-std::uint32_t process_number();
-std::uint32_t clock_reading();
+// Milliseconds from some fixed moment, never going back.
+std::uint64_t steady_milliseconds();
 
 void pause_milliseconds(unsigned milliseconds);
 

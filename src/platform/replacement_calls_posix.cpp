@@ -51,8 +51,9 @@ extern "C" void remove_and_end(int signal_number)
     if (place != -1) {
         ::unlinkat(place, pending_removal.name, 0);
     }
-    // The handler was reset on entry: once it returns, the signal ends the
-    // process as it would have, with the status the caller expects.
+    // The handler was reset on entry and the signal is blocked while it
+    // runs: once it returns, the signal ends the process as it would have,
+    // with the status the caller expects. A fault comes again at once.
     ::raise(signal_number);
 }
 
@@ -64,7 +65,10 @@ void posix::remove_pending_name_on_signals()
     removal.sa_handler = remove_and_end;
     removal.sa_flags = SA_RESETHAND;
     sigemptyset(&removal.sa_mask);
-    for (const int ending : {SIGINT, SIGTERM, SIGHUP}) {
+    // Every signal whose default action ends the process.
+    for (const int ending : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                             SIGPROF, SIGXCPU, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS,
+                             SIGTRAP}) {
         struct sigaction earlier {};
         // A signal the caller chose to ignore stays ignored.
         if (::sigaction(ending, nullptr, &earlier) == 0 && earlier.sa_handler != SIG_IGN) {
@@ -87,6 +91,14 @@ opened_folder open_folder(const std::string& path)
         return {std::nullopt, last_error()};
     }
     return {folder(opened, path), {}};
+}
+
+entry_facts entry_in(const folder& place, std::string_view name)
+{
+    const std::string entry(name);
+    struct stat status;
+    const int result = ::fstatat(descriptor(place), entry.c_str(), &status, AT_SYMLINK_NOFOLLOW);
+    return posix::facts_from(result, status);
 }
 
 opened_file create_unnamed_file(const folder& place, unsigned permissions)
@@ -183,9 +195,28 @@ opened_file open_for_writing(const folder& place, std::string_view name)
     return {std::move(output), {}};
 }
 
-host_error lock_exclusively(file opened)
+opened_file open_to_inspect(const folder& place, std::string_view name)
 {
-    return error_unless(retried([&] { return ::flock(descriptor(opened), LOCK_EX); }) == 0);
+    const std::string entry(name);
+    return opened_or_error(retried([&] {
+        return ::openat(descriptor(place), entry.c_str(),
+                        O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    }));
+}
+
+lock_result try_lock(file opened)
+{
+    if (retried([&] { return ::flock(descriptor(opened), LOCK_EX | LOCK_NB); }) == 0) {
+        return {lock_state::taken, {}};
+    }
+    return {errno == EWOULDBLOCK ? lock_state::held : lock_state::failed, last_error()};
+}
+
+// A second descriptor of the same open file, which holds its lock with it.
+owned_file lock_keeper(file opened)
+{
+    const int copy = ::fcntl(descriptor(opened), F_DUPFD_CLOEXEC, 0);
+    return copy < 0 ? owned_file() : owned_file(file{copy});
 }
 
 host_error empty_file(file opened)
@@ -207,16 +238,12 @@ void keep_on_signal()
     pending_removal.folder.store(-1);
 }
 
-std::uint32_t process_number()
-{
-    return static_cast<std::uint32_t>(::getpid());
-}
-
-std::uint32_t clock_reading()
+std::uint64_t steady_milliseconds()
 {
     timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<std::uint32_t>(now.tv_nsec);
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+           static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
 void pause_milliseconds(unsigned milliseconds)

@@ -40,6 +40,11 @@ opened_folder open_folder(const std::string& path)
     return {folder(-1, path), {}};
 }
 
+entry_facts entry_in(const folder& place, std::string_view name)
+{
+    return entry_at(windows::utf8_text(entry_path(place, name)));
+}
+
 opened_file create_unnamed_file(const folder&, unsigned)
 {
     return {{}, host_error{ERROR_NOT_SUPPORTED}};
@@ -94,11 +99,27 @@ opened_file open_for_writing(const folder& place, std::string_view name)
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-host_error lock_exclusively(file opened)
+opened_file open_to_inspect(const folder& place, std::string_view name)
+{
+    return opened_or_error(CreateFileW(entry_path(place, name).c_str(), GENERIC_READ,
+                                       windows::share_all, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+lock_result try_lock(file opened)
 {
     OVERLAPPED start{};
-    return error_unless(
-        LockFileEx(handle_of(opened), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &start));
+    if (LockFileEx(handle_of(opened), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                   MAXDWORD, MAXDWORD, &start)) {
+        return {lock_state::taken, {}};
+    }
+    const host_error error = windows::last_error();
+    return {error.code == ERROR_LOCK_VIOLATION ? lock_state::held : lock_state::failed, error};
+}
+
+owned_file lock_keeper(file)
+{
+    return {};
 }
 
 host_error empty_file(file opened)
@@ -114,16 +135,9 @@ void remove_on_signal(const folder&, std::string_view) {}
 
 void keep_on_signal() {}
 
-std::uint32_t process_number()
+std::uint64_t steady_milliseconds()
 {
-    return static_cast<std::uint32_t>(GetCurrentProcessId());
-}
-
-std::uint32_t clock_reading()
-{
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    return static_cast<std::uint32_t>(now.LowPart);
+    return GetTickCount64();
 }
 
 void pause_milliseconds(unsigned milliseconds)

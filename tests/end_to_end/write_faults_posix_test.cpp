@@ -84,7 +84,7 @@ const std::string input_output = "  Input/output error\r\n";
 
 const fault_point fault_points[] = {
     {"CreateNewFile", "openat", "O_TMPFILE", "ENOSPC", cannot_open + "  No space left on device\r\n"},
-    {"SetPermissions", "fchmod", "(deleted)", "EPERM", cannot_write + "  Operation not permitted\r\n"},
+    {"SetPermissions", "fchmod", "(deleted)", "EIO", cannot_write + input_output},
     {"Write", "write", "(deleted)", "ENOSPC", cannot_write + "  No space left on device\r\n"},
     {"Flush", "fsync", "(deleted)", "EIO", cannot_write + input_output},
     {"Name", "linkat", "/proc/self/fd/", "EIO", cannot_write + input_output},
@@ -362,7 +362,7 @@ TEST_F(TracedConverter, WithoutUnnamedFilesTheNewFileIsMadeOnlyWhereNothingStand
         traced_run("openat", {"-e", "inject=" + without_unnamed_files()});
     std::size_t created = 0;
     for (const std::string& line : lines) {
-        if (line.find(temporary_mark) != std::string::npos) {
+        if (line.find(temporary_mark) != std::string::npos && line.find("O_CREAT") != std::string::npos) {
             ++created;
             EXPECT_NE(line.find("O_CREAT|O_EXCL|O_NOFOLLOW"), std::string::npos) << line;
         }
