@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -614,8 +613,9 @@ TEST_F(TracedConverter, ALaterRunLeavesALiveRunsNewFileAlone)
     slow.command_prefix = strace_command(command);
     auto first = std::async(std::launch::async,
                             [&] { return run_converter_program(directory_, {"song.txt"}, slow); });
-    for (int wait = 0; wait < 200 && !exists(temporary_mark + "00"); ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Its write waits a second, with the new file named.
+    while (!exists(temporary_mark + "00") &&
+           first.wait_for(std::chrono::milliseconds(5)) == std::future_status::timeout) {
     }
     ASSERT_TRUE(exists(temporary_mark + "00"));
     EXPECT_EQ(run({"song.txt"}).status, 0);
