@@ -7,13 +7,16 @@
 
 #include "cli/closing_pause.h"
 #include "cli/command_names.h"
-#include "cli/file_replacement.h"
 #include "cli/help.h"
 #include "cli/messages.h"
 #include "cli/wildcards.h"
 #include "cli/windows_paths.h"
 #include "convert/conversion.h"
-#include "platform/platform.h"
+#include "files/file_replacement.h"
+#include "files/listing_lookup.h"
+#include "files/name_rules.h"
+#include "platform/console_and_process.h"
+#include "platform/files_and_folders.h"
 #include "text/temp_string.h"
 #include "text/text_operations.h"
 
@@ -42,7 +45,7 @@ constexpr std::string_view end_of_options = "--";
 // invalid name it is to the host.
 std::string unopened_reason(const std::string& input_name, platform::host_error error)
 {
-    if (platform::host_name_rules() == platform::name_rules::windows && holds_wildcard(input_name)) {
+    if (host_name_rules() == name_rules::windows && holds_wildcard(input_name)) {
         return std::string(no_match_reason);
     }
     return reason_line(error);
@@ -57,7 +60,7 @@ int report_unopened(const std::string& input_name, platform::host_error error)
     }
     fail(cannot_open, input_name, unopened_reason(input_name, error));
     if (wants_usage(input_name)) {
-        platform::write_error(usage_line(platform::host_name_rules()));
+        platform::write_error(usage_line(host_name_rules()));
     }
     return 1;
 }
@@ -72,26 +75,26 @@ struct listing_name {
 listing_name input_name_from(std::string_view written)
 {
     // Copied at once: the name outlives the temporary strings behind it.
-    const std::string typed = file_name_as_written(platform::host_name_rules(), trim_left(written));
+    const std::string typed = file_name_as_written(host_name_rules(), trim_left(written));
     return {typed, std::string(lower_copy(typed))};
 }
 
 // Opened under the names the host's file calls take; messages keep the name
 // as the user wrote it, lowered.
-platform::opened_listing open_listing(const listing_name& name)
+opened_listing open_listing(const listing_name& name)
 {
-    const platform::name_rules rules = platform::host_name_rules();
-    return platform::open_listing(host_file_name(rules, name.typed),
-                                  host_file_name(rules, name.lowered));
+    const name_rules rules = host_name_rules();
+    return ::open_listing(rules, host_file_name(rules, name.typed),
+                          host_file_name(rules, name.lowered));
 }
 
 // Beside the listing opened, named after the lowered name. Where names match
 // regardless of case, the name opened is the lowered one itself; elsewhere
 // the path opened differs from the lowered name only in the case of its
 // letters, so its folder ends where the lowered name's does.
-std::string converted_name(const platform::opened_listing& listing, const std::string& lowered)
+std::string converted_name(const opened_listing& listing, const std::string& lowered)
 {
-    if (platform::host_name_rules() == platform::name_rules::windows) {
+    if (host_name_rules() == name_rules::windows) {
         return listing.path + ".mml";
     }
     const std::size_t entry = lowered.rfind('/') + 1;
@@ -102,7 +105,7 @@ std::string converted_name(const platform::opened_listing& listing, const std::s
 // The listings `name` stands for: those a wildcard in it matches, or itself.
 std::vector<listing_name> listings_of(const listing_name& name)
 {
-    const std::vector<std::string> matched = listings_named(platform::host_name_rules(), name.lowered);
+    const std::vector<std::string> matched = listings_named(host_name_rules(), name.lowered);
     if (matched.size() == 1 && matched.front() == name.lowered) {
         return {name};
     }
@@ -119,7 +122,7 @@ struct listing_scope {
     ~listing_scope() { release_temp_strings(); }
 };
 
-int convert_opened_listing(const std::string& input_name, const platform::opened_listing& listing)
+int convert_opened_listing(const std::string& input_name, const opened_listing& listing)
 {
     const listing_scope scope;
     const platform::file input_stream = listing.opened.get();
@@ -145,12 +148,12 @@ int convert_opened_listing(const std::string& input_name, const platform::opened
     case replacement_result::cannot_write:
         break;
     }
-    return fail(cannot_write, output_name, reason_line(outcome.error));
+    return fail(cannot_write, output_name, reason_line(outcome.error, outcome.refused));
 }
 
 int convert_named_listing(const listing_name& input_name)
 {
-    const platform::opened_listing listing = open_listing(input_name);
+    const opened_listing listing = open_listing(input_name);
     if (!listing.opened) {
         return report_unopened(input_name.lowered, listing.error);
     }
@@ -169,7 +172,7 @@ std::optional<int> convert_each_name(std::span<const std::string> names)
         input_names.insert(input_names.end(), listings.begin(), listings.end());
     }
     for (std::size_t first = 0; first < input_names.size(); ++first) {
-        const platform::opened_listing listing = open_listing(input_names[first]);
+        const opened_listing listing = open_listing(input_names[first]);
         if (listing.opened) {
             int status = 0;
             for (std::size_t missing = 0; missing < first; ++missing) {
@@ -191,11 +194,11 @@ int convert_named_listings(std::string_view command_line, std::span<const std::s
     const listing_name input_name = input_name_from(command_tail(command_line));
     // The whole rest of the line is one name whenever it names a listing, so
     // a name with blanks needs no quotes.
-    const platform::opened_listing listing = open_listing(input_name);
+    const opened_listing listing = open_listing(input_name);
     if (listing.opened) {
         return convert_opened_listing(input_name.lowered, listing);
     }
-    const platform::name_rules rules = platform::host_name_rules();
+    const name_rules rules = host_name_rules();
     if (const std::optional<std::string> text = requested_text(rules, input_name.lowered)) {
         if (!platform::write_output(*text)) {
             platform::write_error(cannot_write_output);
@@ -209,7 +212,7 @@ int convert_named_listings(std::string_view command_line, std::span<const std::s
         }
     }
     fail(cannot_open, input_name.lowered, unopened_reason(input_name.lowered, listing.error));
-    if (input_name.lowered.empty() && rules == platform::name_rules::windows) {
+    if (input_name.lowered.empty() && rules == name_rules::windows) {
         // Most often a double click on the program: its window then shows
         // what to do, and waits for a key before it closes.
         platform::write_error(help_text(rules, "\r\n"));
@@ -234,7 +237,8 @@ int reporting_out_of_memory(Run run)
 // messages can be read.
 int pausing_on_failure(int status)
 {
-    if (waits_before_closing(status, platform::console_state())) {
+    if (waits_before_closing(
+            status, console_facts{platform::error_on_console(), platform::attached_processes()})) {
         platform::write_error(press_any_key);
         platform::wait_for_key();
     }
@@ -254,7 +258,7 @@ int run_converter(int argument_count, char** arguments)
     return pausing_on_failure(reporting_out_of_memory([&] {
         const std::string command_line = platform::command_line(argument_count, arguments);
         const std::vector<std::string> names = command_names(
-            platform::host_name_rules(), command_line,
+            host_name_rules(), command_line,
             std::span<char* const>(arguments, static_cast<std::size_t>(argument_count)));
         return convert_named_listings(command_line, names);
     }));

@@ -2,12 +2,12 @@
 
 namespace {
 
-std::string_view where_to_read_more(platform::name_rules rules)
+std::string_view where_to_read_more(name_rules rules)
 {
-    return rules == platform::name_rules::windows ? "how-to-use.txt" : "man chan2mml";
+    return rules == name_rules::windows ? "how-to-use.txt" : "man chan2mml";
 }
 
-std::string usage_text(platform::name_rules rules)
+std::string usage_text(name_rules rules)
 {
     return std::string("usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower "
                        "case; see ")
@@ -17,14 +17,14 @@ std::string usage_text(platform::name_rules rules)
 
 } // namespace
 
-std::string usage_line(platform::name_rules rules)
+std::string usage_line(name_rules rules)
 {
     return usage_text(rules).append("\r\n");
 }
 
-std::string help_text(platform::name_rules rules, std::string_view line_end)
+std::string help_text(name_rules rules, std::string_view line_end)
 {
-    const bool windows = rules == platform::name_rules::windows;
+    const bool windows = rules == name_rules::windows;
     std::string text;
     const auto line = [&](std::string_view words) { text.append(words).append(line_end); };
     line(usage_text(rules));
@@ -42,9 +42,9 @@ std::string help_text(platform::name_rules rules, std::string_view line_end)
     return text;
 }
 
-std::optional<std::string> requested_text(platform::name_rules rules, std::string_view input_name)
+std::optional<std::string> requested_text(name_rules rules, std::string_view input_name)
 {
-    const std::string_view line_end = rules == platform::name_rules::windows ? "\r\n" : "\n";
+    const std::string_view line_end = rules == name_rules::windows ? "\r\n" : "\n";
     if (input_name == "--help" || input_name == "-h" || input_name == "/?") {
         return help_text(rules, line_end);
     }

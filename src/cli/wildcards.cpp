@@ -4,6 +4,7 @@
 
 #include "cli/windows_paths.h"
 #include "text/text_operations.h"
+#include "platform/files_and_folders.h"
 
 bool holds_wildcard(std::string_view name)
 {
@@ -20,7 +21,7 @@ std::vector<std::string> matched_listings(std::string_view pattern, std::vector<
     return found;
 }
 
-std::vector<std::string> listings_named(platform::name_rules rules, const std::string& input_name)
+std::vector<std::string> listings_named(name_rules rules, const std::string& input_name)
 {
     if (holds_wildcard(input_name)) {
         std::vector<std::string> found =

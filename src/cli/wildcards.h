@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "files/name_rules.h"
 
 // Whether `name` holds a '*' or '?', which no Windows file name can: there
 // the program expands such a name itself, as no shell does it for it.
@@ -17,4 +17,4 @@ std::vector<std::string> matched_listings(std::string_view pattern, std::vector<
 
 // The listings that `input_name` stands for on a host with `rules`: when it
 // holds a wildcard and matches files, those; otherwise the name itself.
-std::vector<std::string> listings_named(platform::name_rules rules, const std::string& input_name);
+std::vector<std::string> listings_named(name_rules rules, const std::string& input_name);

@@ -9,7 +9,7 @@ namespace {
 struct pause_case {
     std::string name;
     int status;
-    platform::console_facts console;
+    console_facts console;
     bool waits;
 };
 

@@ -6,7 +6,6 @@
 
 namespace {
 
-using platform::name_rules;
 
 TEST(RequestedText, OnlyTheExactRequestsAnswer)
 {

@@ -15,7 +15,7 @@
 
 inline const std::string converted_header = "Converted MML\r\n180\r\n";
 
-inline const platform::name_rules host_rules = platform::host_name_rules();
+inline const name_rules host_rules = host_name_rules();
 
 // Follows the message when the name looks like an option, or on POSIX when
 // it is missing.
@@ -44,7 +44,7 @@ inline const std::string no_match = "  no file matches it\r\n";
 // the whole help.
 inline const std::string no_name_message =
     "Can't open file \r\n" + empty_name +
-    (host_rules == platform::name_rules::windows ? help_text(host_rules, "\r\n") : usage);
+    (host_rules == name_rules::windows ? help_text(host_rules, "\r\n") : usage);
 
 // A path as UTF-8 bytes with '/' between its parts, whatever the host's own
 // encoding of names.

@@ -46,6 +46,27 @@ TEST_F(ConverterProgram, QuotesAndTrailingBlanksStayInTheName)
     EXPECT_FALSE(exists("song.txt.mml"));
 }
 
+// A name can hold any byte but '/' and NUL: one forging a reason line and a
+// failure line of its own, and escape sequences that retitle the window and
+// clear the screen, is shown escaped; the converted file takes its bytes.
+TEST_F(ConverterProgram, FileNameWithControlsIsShownEscaped)
+{
+    const std::string name = "Song\r\n  Permission denied\r\n\x1b]0;Title\a\x1b[2J.txt";
+    const std::string converted_name = "song\r\n  permission denied\r\n\x1b]0;title\a\x1b[2j.txt.mml";
+    write_file(name, listing);
+    EXPECT_EQ(run({name}).status, 0);
+    EXPECT_EQ(entries(), (std::vector<std::string>{name, converted_name}));
+    EXPECT_EQ(read_file(converted_name), converted);
+
+    std::filesystem::remove(path(converted_name));
+    std::filesystem::create_directory(path(converted_name));
+    const program_run result = run({name});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error,
+              "Can't open file song\\x0D\\x0A  permission denied\\x0D\\x0A\\x1B]0;title\\x07\\x1B[2j.txt.mml\r\n" +
+                  is_a_directory);
+}
+
 TEST_F(ConverterProgram, ConvertedNameLeadingToTheListingIsRefused)
 {
     write_file("song.txt", listing);

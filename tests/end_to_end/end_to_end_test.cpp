@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "Can't open file --help\r\n" + no_such_file + usage +
                                "Can't open file -x\r\n" + no_such_file + usage +
                                "Can't open file /?\r\n" +
-                               (host_rules == platform::name_rules::windows ? no_match : no_such_file) +
+                               (host_rules == name_rules::windows ? no_match : no_such_file) +
                                usage,
                            {"a.txt.mml"}},
         several_names_case{"EndOfOptionsIsPassedOver", {"-a.txt", "b.txt"},
@@ -152,6 +152,49 @@ TEST_F(ConverterProgram, ListingThatCannotBeOpened)
     EXPECT_FALSE(exists(".mml"));
 }
 
+// Messages show each byte of a control character in a name as \xHH, typed or
+// a file's, so that no name forges a line or drives the terminal; letters
+// of any script stay as they are.
+TEST_F(ConverterProgram, NamesInMessagesShowControlsEscaped)
+{
+    // A Windows file name cannot hold a C0 control: the name is invalid there.
+    const std::string unfit_name = reason_line("No such file or directory", "Invalid name");
+    for (const failure_case& failure : {
+             failure_case{{"nope\r\n  Permission denied\r\nCan't open file x.txt"},
+                          "Can't open file nope\\x0D\\x0A  permission denied\\x0D\\x0Acan't open file "
+                          "x.txt\r\n" +
+                              unfit_name},
+             failure_case{{"\x1b]0;Title\a\x1b[2J.txt"},
+                          "Can't open file \\x1B]0;title\\x07\\x1B[2j.txt\r\n" + unfit_name},
+             failure_case{{"\x7f\xc2\x9b" "2J.txt"}, "Can't open file \\x7F\\xC2\\x9B2j.txt\r\n" + no_such_file},
+             failure_case{{"song\xe2\x80\xaeTXT.exe"},
+                          "Can't open file song\\xE2\\x80\\xAEtxt.exe\r\n" + no_such_file},
+             failure_case{{"Chanson", "Été.txt"}, "Can't open file chanson Été.txt\r\n" + no_such_file},
+             failure_case{{"曲.txt"}, "Can't open file 曲.txt\r\n" + no_such_file},
+         }) {
+        const program_run result = run(failure.arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.standard_error, failure.message);
+    }
+    EXPECT_EQ(names_on_disk(), std::vector<std::string>{});
+}
+
+// A right-to-left override makes "song<RLO>txt.exe" look like
+// "songexe.txt"; the converted file still takes the name's own bytes.
+TEST_F(ConverterProgram, FileNameWithABidirectionalOverrideIsShownEscaped)
+{
+    const std::string name = "Song\xe2\x80\xaetxt.exe";
+    write_file(name, "Channel: 1\nx\n");
+    EXPECT_EQ(run({name}).status, 0);
+    EXPECT_EQ(entries(), (std::vector<std::string>{name, "song\xe2\x80\xaetxt.exe.mml"}));
+
+    std::filesystem::remove(path("song\xe2\x80\xaetxt.exe.mml"));
+    std::filesystem::create_directory(path("song\xe2\x80\xaetxt.exe.mml"));
+    const program_run result = run({name});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't open file song\\xE2\\x80\\xAEtxt.exe.mml\r\n" + is_a_directory);
+}
+
 TEST_F(ConverterProgram, ListingNamedLikeAnOptionIsConverted)
 {
     EXPECT_EQ(convert("Channel: 1\nc\n", "--help"), converted_header + "A c\r\n");
@@ -159,7 +202,7 @@ TEST_F(ConverterProgram, ListingNamedLikeAnOptionIsConverted)
 }
 
 // The host's text files end their lines in LF, or on Windows in CR LF.
-const std::string output_line_end = host_rules == platform::name_rules::windows ? "\r\n" : "\n";
+const std::string output_line_end = host_rules == name_rules::windows ? "\r\n" : "\n";
 
 TEST_F(ConverterProgram, HelpGoesToStandardOutput)
 {

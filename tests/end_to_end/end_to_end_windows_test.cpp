@@ -180,7 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "chan2mml.exe *.lst Song.txt", 1, "Can't open file *.lst\r\n" + no_match,
                         {"song.txt.mml"}},
         started_as_case{"TypedWildcardsEachStandForTheirMatches", {"a.txt", "b.lst"},
-                        "chan2mml.exe *.lst *.txt", 0, "", {"a.txt.mml", "b.lst.mml"}}),
+                        "chan2mml.exe *.lst *.txt", 0, "", {"a.txt.mml", "b.lst.mml"}},
+        started_as_case{"TypedWildcardWithControlsMatchingNothing", {"song.txt"},
+                        "chan2mml.exe \x1b]0;Title\a\x1b[2J*.txt", 1,
+                        "Can't open file \\x1B]0;title\\x07\\x1B[2j*.txt\r\n" + no_match, {}}),
     [](const testing::TestParamInfo<started_as_case>& info) { return info.param.name; });
 
 TEST_F(ConverterProgram, FailureInAConsoleWindowOfItsOwnWaitsForAKey)
@@ -254,6 +257,15 @@ TEST_F(ConverterProgram, CapitalsFindTheListingAndNameTheOutputLowered)
     EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(entries(), (std::vector<std::string>{"Song.TXT", "song.txt.mml"}));
     EXPECT_EQ(read_file("song.txt.mml"), converted);
+}
+
+TEST_F(ConverterProgram, WildcardMatchShowsABidirectionalOverrideEscaped)
+{
+    write_file("Song\xe2\x80\xaetxt.exe", listing);
+    std::filesystem::create_directory(path("song\xe2\x80\xaetxt.exe.mml"));
+    const program_run result = run({"*.exe"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't open file song\\xE2\\x80\\xAEtxt.exe.mml\r\n" + is_a_directory);
 }
 
 TEST_F(ConverterProgram, HardLinkToTheListingIsRefused)
