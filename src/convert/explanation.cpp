@@ -98,6 +98,24 @@ unsigned last_bit(std::uint64_t bits)
     return 63 - static_cast<unsigned>(std::countl_zero(bits));
 }
 
+// "Channe" comes before the "l" of every marker line and near miss.
+constexpr std::uint64_t word_before_l = 6;
+
+// Whether the bytes before an "l" spell "channe" in any case, or hold a NUL
+// or a byte of a byte-order mark, which a near miss may hold inside its word.
+bool may_spell_channe(const char* bytes)
+{
+    constexpr std::string_view letters = "channe";
+    unsigned differs = 0;
+    bool passed_over = false;
+    for (std::size_t index = 0; index < word_before_l; ++index) {
+        const auto byte = static_cast<unsigned char>(bytes[index]);
+        differs |= (byte | 0x20u) ^ static_cast<unsigned char>(letters[index]);
+        passed_over |= byte == 0 || byte >= 0x80;
+    }
+    return differs == 0 || passed_over;
+}
+
 bool is_blank(char byte)
 {
     return byte == ' ' || byte == '\t' || byte == '\r';
@@ -183,8 +201,10 @@ private:
     void look_at_start();
     void scan_block();
     void look_at(unsigned index, std::uint64_t line_feeds, bool in_data);
-    void record_marker(std::uint64_t piece_start, std::uint64_t line_number, bool in_data);
-    void record_near_miss(std::uint64_t line_start, std::uint64_t from, std::uint64_t line_number);
+    // Whether the piece is a marker line.
+    bool record_marker(std::uint64_t piece_start, std::uint64_t line_number, bool in_data);
+    // `line_feed` is where the line ends, when the block being read shows it.
+    void record_near_miss(std::uint64_t line_start, std::uint64_t line_feed, std::uint64_t line_number);
     // Where the bytes a line may use end: the data's end or the file's.
     std::uint64_t readable_end(bool in_data) const
     {
@@ -257,7 +277,7 @@ void explainer::look_at_start()
     after_line_feed_ = data_start_;
 }
 
-void explainer::record_marker(std::uint64_t piece_start, std::uint64_t line_number, bool in_data)
+bool explainer::record_marker(std::uint64_t piece_start, std::uint64_t line_number, bool in_data)
 {
     // The piece's text ends at its line end, a NUL, or the end of what may
     // be read; the longest marker line and its CR LF settle it.
@@ -272,11 +292,11 @@ void explainer::record_marker(std::uint64_t piece_start, std::uint64_t line_numb
     }
     const std::optional<int> channel = marker_channel(std::string_view(text, length));
     if (!channel) {
-        return;
+        return false;
     }
     channel_explanation& explained = explanation_.channels[static_cast<std::size_t>(*channel - 1)];
     if (explained.found) {
-        return;
+        return true;
     }
     if (in_data) {
         explained.found = found_channel{line_number, line_number + 1};
@@ -284,17 +304,21 @@ void explainer::record_marker(std::uint64_t piece_start, std::uint64_t line_numb
     } else if (!explained.marker_past_end) {
         explained.marker_past_end = line_number;
     }
+    return true;
 }
 
-void explainer::record_near_miss(std::uint64_t line_start, std::uint64_t from, std::uint64_t line_number)
+void explainer::record_near_miss(std::uint64_t line_start, std::uint64_t line_feed, std::uint64_t line_number)
 {
     tested_line_ = line_start;
     const std::uint64_t limit = std::min(readable_end(true), line_start + longest_near_miss + 2);
-    const void* const line_feed = from < limit ? std::memchr(at(from), '\n', limit - from) : nullptr;
-    std::uint64_t line_end = limit;
-    if (line_feed != nullptr) {
-        line_end = line_start + static_cast<std::uint64_t>(static_cast<const char*>(line_feed) - at(line_start));
-    } else if (limit != readable_end(true)) {
+    std::uint64_t line_end = std::min(line_feed, limit);
+    if (line_feed == no_position) {
+        const std::uint64_t from = line_start + word_before_l;
+        const void* const found = from < limit ? std::memchr(at(from), '\n', limit - from) : nullptr;
+        line_end = found != nullptr ? line_start + static_cast<std::uint64_t>(static_cast<const char*>(found) - at(line_start))
+                                    : limit;
+    }
+    if (line_end == limit && limit != readable_end(true)) {
         return;
     }
     std::string_view line(at(line_start), line_end - line_start);
@@ -326,17 +350,19 @@ void explainer::look_at(unsigned index, std::uint64_t line_feeds, bool in_data)
         // Past the Ctrl-Z, the byte behind it starts a line to the eye.
         line_start = std::max(line_start, data_end_ + 1);
     }
+    if (ell - line_start < word_before_l || !may_spell_channe(at(ell - word_before_l))) {
+        return;
+    }
     const std::uint64_t line_number = line_feeds_ + static_cast<std::uint64_t>(std::popcount(earlier)) + 1;
-    constexpr std::uint64_t word_before_l = 6;
-    if (ell - line_start >= word_before_l) {
-        // A long line is read in pieces, and a marker line may start any of them.
-        const std::uint64_t word_start = ell - word_before_l;
-        if ((word_start - line_start) % longest_piece == 0) {
-            record_marker(word_start, line_number, in_data);
-        }
+    // A long line is read in pieces, and a marker line may start any of them.
+    const std::uint64_t word_start = ell - word_before_l;
+    if ((word_start - line_start) % longest_piece == 0 && record_marker(word_start, line_number, in_data)) {
+        return;
     }
     if (in_data && ell - line_start <= longest_near_miss && line_start != tested_line_) {
-        record_near_miss(line_start, ell, line_number);
+        const std::uint64_t later = line_feeds & ~below(index + 1);
+        record_near_miss(line_start, later != 0 ? position(scan_ + static_cast<unsigned>(std::countr_zero(later))) : no_position,
+                         line_number);
     }
 }
 

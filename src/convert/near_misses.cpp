@@ -39,7 +39,10 @@ std::optional<near_miss> near_miss_of(std::string_view line, std::uint64_t line_
         return std::nullopt;
     }
     unsigned differences = 0;
-    std::string cleaned;
+    // On the stack: most lines tested are no near miss, and the test runs
+    // on every line that may be one.
+    std::array<char, longest_near_miss> cleaned;
+    std::size_t cleaned_size = 0;
     for (std::size_t index = 0; index < line.size(); ++index) {
         if (line[index] == '\0') {
             differences |= nul_byte;
@@ -47,10 +50,10 @@ std::optional<near_miss> near_miss_of(std::string_view line, std::uint64_t line_
             differences |= byte_order_mark;
             index += byte_order_mark_bytes.size() - 1;
         } else {
-            cleaned += line[index];
+            cleaned[cleaned_size++] = line[index];
         }
     }
-    std::string_view rest = cleaned;
+    std::string_view rest(cleaned.data(), cleaned_size);
     const std::size_t leading = count_blanks(rest);
     const std::size_t trailing =
         static_cast<std::size_t>(std::find_if_not(rest.rbegin(), rest.rend(), is_blank) - rest.rbegin());
