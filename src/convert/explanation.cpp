@@ -415,7 +415,10 @@ listing_explanation explainer::finish()
         if (data_end_ <= data_start_) {
             // Unless a Ctrl-Z at its start hides the listing.
             explanation_.cause = marker_past_end ? file_cause::none : file_cause::empty;
-        } else if (start_cause_ != file_cause::none) {
+        } else if (start_cause_ != file_cause::none &&
+                   (start_cause_ != file_cause::not_text || explanation_.near_misses.empty())) {
+            // A NUL may stand inside a near miss of a listing, but in UTF-16
+            // every line seems to hold some.
             explanation_.cause = start_cause_;
         } else if (line_feeds_in_data_ == 0 && cr_in_data_) {
             explanation_.cause = file_cause::cr_only_line_ends;

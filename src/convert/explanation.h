@@ -25,8 +25,8 @@ enum class file_cause {
     utf16_big_endian,
     // CRs and no LF: the whole file reads as one line.
     cr_only_line_ends,
-    // A NUL among the first bytes: more likely a picture, an archive or a
-    // program than a listing.
+    // A NUL among the first bytes and no near miss: more likely a picture,
+    // an archive or a program than a listing.
     not_text,
 };
 

@@ -105,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         explanation_case{"CrOnly", "title\rChannel: 1\rcdef\rchannel: 2\r", "cr_only"},
         // A picture's signature holds CR LF and a Ctrl-Z; its NUL bytes tell it.
         explanation_case{"Picture", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, "not_text"},
-        explanation_case{"NulInAListing", "Channel: 1\0x\nab\n"s, "found 1:1 "}),
+        explanation_case{"NulInAListing", "Channel: 1\0x\nab\n"s, "found 1:1 "},
+        explanation_case{"NulInANearMiss", "Chan\0nel: 6\n"s, "near 6:1 "}),
     [](const testing::TestParamInfo<explanation_case>& info) { return std::string(info.param.name); });
 
 TEST(ExplainListing, AFailedReadGivesNothing)
