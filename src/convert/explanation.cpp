@@ -281,9 +281,16 @@ bool explainer::record_marker(std::uint64_t piece_start, std::uint64_t line_numb
 {
     // The piece's text ends at its line end, a NUL, or the end of what may
     // be read; the longest marker line and its CR LF settle it.
-    const std::uint64_t limit = std::min(readable_end(in_data), piece_start + settling_length);
     const char* const text = at(piece_start);
-    std::size_t length = 0;
+    // Most pieces are told by their first bytes. These are held: past the end
+    // of the data stands its Ctrl-Z, past the end of the file bytes that no
+    // marker line holds.
+    constexpr std::string_view prefix = "Channel: ";
+    if (std::memcmp(text, prefix.data(), prefix.size()) != 0) {
+        return false;
+    }
+    const std::uint64_t limit = std::min(readable_end(in_data), piece_start + settling_length);
+    std::size_t length = prefix.size();
     while (piece_start + length < limit && text[length] != '\n' && text[length] != '\0') {
         ++length;
     }
