@@ -7,14 +7,9 @@
 #include <memory>
 #include <string_view>
 
+#include "convert/lane_operations.h"
 #include "convert/listing_format.h"
-
-// SSE2 is there wherever the compiler offers its operations: on every
-// x86-64 target, and on WebAssembly when built with them.
-#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
-#define CHAN2MML_SSE2_BLOCKS 1
-#include <emmintrin.h>
-#endif
+#include "convert/marker_search.h"
 
 namespace {
 
@@ -37,56 +32,84 @@ struct block_masks {
     std::uint64_t candidates;
 };
 
-#ifdef CHAN2MML_SSE2_BLOCKS
+// The blocks' masks, `count` blocks from `bytes` on; reads one byte past
+// the last block.
+using masks_function = void (*)(const unsigned char* bytes, std::size_t count, block_masks* masks);
 
-// Reads block_size + 1 bytes.
-block_masks masks_of(const unsigned char* bytes)
+void portable_masks(const unsigned char* bytes, std::size_t count, block_masks* masks)
 {
-    const __m128i line_feed = _mm_set1_epi8('\n');
-    const __m128i end_mark = _mm_set1_epi8(end_of_data);
-    const __m128i case_bit = _mm_set1_epi8(0x20);
-    const __m128i small_l = _mm_set1_epi8('l');
-    const __m128i colon = _mm_set1_epi8(':');
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i mark_start = _mm_set1_epi8(static_cast<char>(0xEF));
-    const auto bits = [](__m128i lanes) {
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lanes)));
-    };
-    block_masks masks{0, 0, 0};
-    for (int part = 0; part < 4; ++part) {
-        const unsigned char* const at = bytes + 16 * part;
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
-        const __m128i ell = _mm_cmpeq_epi8(_mm_or_si128(here, case_bit), small_l);
-        const __m128i blank_or_control = _mm_cmpeq_epi8(_mm_min_epu8(next, blank), next);
-        const __m128i follows =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, colon), blank_or_control), _mm_cmpeq_epi8(next, mark_start));
-        const int shift = 16 * part;
-        masks.line_feeds |= bits(_mm_cmpeq_epi8(here, line_feed)) << shift;
-        masks.end_marks |= bits(_mm_cmpeq_epi8(here, end_mark)) << shift;
-        masks.candidates |= bits(_mm_and_si128(ell, follows)) << shift;
+    for (std::size_t block = 0; block < count; ++block, bytes += block_size) {
+        block_masks& found = masks[block];
+        found = {0, 0, 0};
+        for (std::size_t index = 0; index < block_size; ++index) {
+            const unsigned char here = bytes[index];
+            const unsigned char next = bytes[index + 1];
+            const std::uint64_t bit = std::uint64_t{1} << index;
+            found.line_feeds |= here == '\n' ? bit : 0;
+            found.end_marks |= here == static_cast<unsigned char>(end_of_data) ? bit : 0;
+            const bool follows = next == ':' || next <= ' ' || next == 0xEF;
+            found.candidates |= (here | 0x20) == 'l' && follows ? bit : 0;
+        }
     }
-    return masks;
 }
 
-#else
+#ifdef CHAN2MML_SSE2_SEARCH
 
-block_masks masks_of(const unsigned char* bytes)
+namespace sse2_blocks {
+#include "convert/explanation_lanes.inc"
+}
+
+void sse2_masks(const unsigned char* bytes, std::size_t count, block_masks* masks)
 {
-    block_masks masks{0, 0, 0};
-    for (std::size_t index = 0; index < block_size; ++index) {
-        const unsigned char here = bytes[index];
-        const unsigned char next = bytes[index + 1];
-        const std::uint64_t bit = std::uint64_t{1} << index;
-        masks.line_feeds |= here == '\n' ? bit : 0;
-        masks.end_marks |= here == static_cast<unsigned char>(end_of_data) ? bit : 0;
-        const bool follows = next == ':' || next <= ' ' || next == 0xEF;
-        masks.candidates |= (here | 0x20) == 'l' && follows ? bit : 0;
-    }
-    return masks;
+    sse2_blocks::masks_in_lanes<sse2_operations>(bytes, count, masks);
 }
 
 #endif
+
+#ifdef CHAN2MML_AVX2_SEARCH
+
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace avx2_blocks {
+#include "convert/explanation_lanes.inc"
+}
+
+void avx2_masks(const unsigned char* bytes, std::size_t count, block_masks* masks)
+{
+    avx2_blocks::masks_in_lanes<avx2_operations>(bytes, count, masks);
+}
+
+#ifdef __clang__
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif
+
+masks_function masks_by(search_path path)
+{
+    switch (path) {
+    case search_path::portable:
+        break;
+#ifdef CHAN2MML_SSE2_SEARCH
+    case search_path::sse2:
+        return sse2_masks;
+#endif
+#ifdef CHAN2MML_AVX2_SEARCH
+    case search_path::avx2:
+        return avx2_masks;
+#endif
+    default:
+        break;
+    }
+    return portable_masks;
+}
 
 std::uint64_t below(unsigned index)
 {
@@ -121,8 +144,14 @@ bool is_blank(char byte)
     return byte == ' ' || byte == '\t' || byte == '\r';
 }
 
-// The channel the number at the end of `line` names, 0 for none, when the
-// line ends in digits and blanks; -1 when only the whole test can tell.
+// What the end of `line` tells of it as a near miss: the channel its number
+// names, 0 for none, when it ends in digits and blanks; no_near_miss when it
+// ends in any other byte that a near miss cannot end in; unsettled when only
+// the whole test can tell (a NUL or a byte-order mark may stand behind the
+// digits).
+constexpr int no_near_miss = -2;
+constexpr int unsettled = -1;
+
 int trailing_channel(std::string_view line)
 {
     std::size_t end = line.size();
@@ -134,7 +163,8 @@ int trailing_channel(std::string_view line)
         --start;
     }
     if (start == end) {
-        return -1;
+        const auto last = static_cast<unsigned char>(end > 0 ? line[end - 1] : 0);
+        return end > 0 && last != 0 && last < 0x80 ? no_near_miss : unsettled;
     }
     int number = 0;
     for (std::size_t index = start; index < end && number <= channel_count; ++index) {
@@ -176,8 +206,8 @@ file_cause utf16_of(std::string_view start)
 // bytes from `base_` on.
 class explainer {
 public:
-    explicit explainer(const listing_source& source)
-        : source_(source), buffer_(new unsigned char[capacity + block_size + margin + 1])
+    explainer(const listing_source& source, search_path path)
+        : source_(source), masks_of_(masks_by(path)), buffer_(new unsigned char[capacity + block_size + margin + 1])
     {
     }
 
@@ -199,7 +229,7 @@ private:
     // and a margin ahead of it.
     void refill();
     void look_at_start();
-    void scan_block();
+    void scan_block(const block_masks& found);
     void look_at(unsigned index, std::uint64_t line_feeds, bool in_data);
     // Whether the piece is a marker line.
     bool record_marker(std::uint64_t piece_start, std::uint64_t line_number, bool in_data);
@@ -213,7 +243,10 @@ private:
     listing_explanation finish();
 
     const listing_source& source_;
+    const masks_function masks_of_;
     std::unique_ptr<unsigned char[]> buffer_;
+    // The masks of the blocks from scan_ on.
+    std::array<block_masks, 256> masks_;
     std::uint64_t base_ = 0;
     std::size_t held_ = 0;
     std::size_t scan_ = 0;
@@ -339,7 +372,7 @@ void explainer::record_near_miss(std::uint64_t line_start, std::uint64_t line_fe
         return near_miss_counts_[static_cast<std::size_t>(channel)] < most_near_misses &&
                (channel == 0 || !explanation_.channels[static_cast<std::size_t>(channel - 1)].found);
     };
-    if (const int hint = trailing_channel(line); hint >= 0 && !open(hint)) {
+    if (const int hint = trailing_channel(line); hint == no_near_miss || (hint >= 0 && !open(hint))) {
         return;
     }
     if (std::optional<near_miss> miss = near_miss_of(line, line_number); miss && open(miss->channel)) {
@@ -373,9 +406,9 @@ void explainer::look_at(unsigned index, std::uint64_t line_feeds, bool in_data)
     }
 }
 
-void explainer::scan_block()
+void explainer::scan_block(const block_masks& found)
 {
-    block_masks masks = masks_of(buffer_.get() + scan_);
+    block_masks masks = found;
     const std::uint64_t valid = below(static_cast<unsigned>(std::min(block_size, held_ - scan_)));
     masks.line_feeds &= valid;
     masks.end_marks &= valid;
@@ -447,8 +480,15 @@ std::optional<listing_explanation> explainer::run()
         if (scan_ >= held_) {
             break;
         }
-        scan_block();
-        scan_ += block_size;
+        // The blocks whose margin ahead is held, or at the end every one left.
+        const std::size_t ready = at_end_ ? (held_ - scan_ + block_size - 1) / block_size
+                                          : (held_ - margin - scan_) / block_size;
+        const std::size_t count = std::min(ready, masks_.size());
+        masks_of_(buffer_.get() + scan_, count, masks_.data());
+        for (std::size_t block = 0; block < count && found_count_ < channel_count; ++block) {
+            scan_block(masks_[block]);
+            scan_ += block_size;
+        }
     }
     if (failed_) {
         return std::nullopt;
@@ -458,9 +498,9 @@ std::optional<listing_explanation> explainer::run()
 
 } // namespace
 
-std::optional<listing_explanation> explain_listing(const listing_source& source)
+std::optional<listing_explanation> explain_listing(const listing_source& source, search_path path)
 {
-    return explainer(source).run();
+    return explainer(source, path).run();
 }
 
 bool tells_of_trouble(const listing_explanation& explanation)

@@ -7,6 +7,7 @@
 
 #include "convert/channel_markers.h"
 #include "convert/listing_reader.h"
+#include "convert/marker_search.h"
 #include "convert/near_misses.h"
 
 // Why a channel is missing from a converted file, for both fronts: which
@@ -60,8 +61,10 @@ struct listing_explanation {
 inline constexpr std::size_t most_near_misses = 3;
 
 // The explanation of the listing `source` gives; nothing when a read failed.
-// Reading stops once every channel is found, as a conversion's does.
-std::optional<listing_explanation> explain_listing(const listing_source& source);
+// Reading stops once every channel is found, as a conversion's does. The
+// blocks are scanned by the instruction set of `path`.
+std::optional<listing_explanation> explain_listing(const listing_source& source,
+                                                   search_path path = fastest_search_path());
 
 // Whether the explanation tells of anything that may have cost a channel:
 // a near miss, a cause, or a marker line past the end of the data.

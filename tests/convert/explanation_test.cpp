@@ -67,10 +67,14 @@ class ExplainListing : public testing::TestWithParam<explanation_case> {};
 
 TEST_P(ExplainListing, TellsWhereChannelsAreAndWhyOthersAreMissing)
 {
-    for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
-        const std::optional<listing_explanation> explanation = explain_listing(chunked_source(GetParam().listing, chunk));
-        ASSERT_TRUE(explanation);
-        EXPECT_EQ(summary(*explanation), GetParam().summary) << "chunk " << chunk;
+    for (const search_path path : search_paths_here()) {
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+            const std::optional<listing_explanation> explanation =
+                explain_listing(chunked_source(GetParam().listing, chunk), path);
+            ASSERT_TRUE(explanation);
+            EXPECT_EQ(summary(*explanation), GetParam().summary)
+                << "chunk " << chunk << ", path " << static_cast<int>(path);
+        }
     }
 }
 

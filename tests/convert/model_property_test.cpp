@@ -116,13 +116,16 @@ TEST(Explanation, FindsTheChannelsTheConversionFinds)
     for (int round = 0; round < 3000; ++round) {
         const std::string listing = generator.listing();
         const std::size_t chunk = std::uniform_int_distribution<std::size_t>(1, 70000)(chunks);
-        const std::optional<listing_explanation> explanation = explain_listing(chunked_source(listing, chunk));
-        ASSERT_TRUE(explanation);
-        std::uint32_t found = 0;
-        for (int channel = 1; channel <= channel_count; ++channel) {
-            found |= explanation->channels[channel - 1].found ? std::uint32_t{1} << channel : 0;
+        const std::uint32_t converted = converted_channels(convert_listing_bytes(listing));
+        for (const search_path path : search_paths_here()) {
+            const std::optional<listing_explanation> explanation = explain_listing(chunked_source(listing, chunk), path);
+            ASSERT_TRUE(explanation);
+            std::uint32_t found = 0;
+            for (int channel = 1; channel <= channel_count; ++channel) {
+                found |= explanation->channels[channel - 1].found ? std::uint32_t{1} << channel : 0;
+            }
+            ASSERT_EQ(found, converted) << "round " << round << ", chunk " << chunk << ", path " << static_cast<int>(path);
         }
-        ASSERT_EQ(found, converted_channels(convert_listing_bytes(listing))) << "round " << round << ", chunk " << chunk;
     }
 }
 
