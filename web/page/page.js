@@ -375,6 +375,7 @@ function run_worker(file, item, module, last_try, release) {
         };
         try {
             worker = new Worker('worker.js');
+            item.dataset.started_at = started;
         } catch (error) {
             const sentence = opened_from_file ? cannot_start_sentence(error)
                 : `The browser refused to start the converter (${reason_of(error)}).`;

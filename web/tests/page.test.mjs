@@ -14,7 +14,8 @@ import { unzipSync } from 'fflate';
 import { createRequire } from 'node:module';
 
 import { engines, launch } from './support/browsers.mjs';
-import { assert_same_bytes, native_conversion, native_tools, repository, write_listing } from './support/native.mjs';
+import { assert_same_bytes, generated_listing, native_conversion, native_tools, repository, write_listing }
+    from './support/native.mjs';
 import { drop_files, finished, linked_file, notice, result_count, shown } from './support/page_actions.mjs';
 import { page_copy, page_directory, start_server } from './support/page_server.mjs';
 
@@ -178,6 +179,34 @@ for (const engine of chosen_engines) {
                 if (announced) {
                     assert.equal(await page.evaluate(() => document.getElementById('announcer').textContent), announced);
                 }
+            }
+            await page.close();
+        });
+
+        test('a file being explained holds no turn from a file waiting to be converted', async () => {
+            const page = await open_page(browser, `${server.origin}/`);
+            // Channel 16 is missing from each, so each is read through once more.
+            const listing = generated_listing('turns.txt', 64, 'notes');
+            const listings = [1, 2, 3, 4, 5].map((copy) => {
+                const name = listing.replace(/\.txt$/, `-${copy}.txt`);
+                fs.linkSync(listing, name);
+                return name;
+            });
+            await page.set_files(listings);
+            const times = [];
+            for (let index = 0; index < 5; index += 1) {
+                assert.equal(await finished(page, index, 120_000), 'converted');
+                times.push(await page.evaluate((at) => {
+                    const item = document.querySelectorAll('#results > .result')[at];
+                    const started = Number(item.dataset.started_at);
+                    return { started, explained: started + Number(item.dataset.explained_milliseconds) };
+                }, index));
+            }
+            // The fifth starts when the first of the four is converted, before any is explained.
+            const first_explained = Math.min(...times.slice(0, 4).map(({ explained }) => explained));
+            assert.ok(times[4].started <= first_explained + 1, JSON.stringify(times));
+            for (const name of [listing, ...listings]) {
+                fs.rmSync(name);
             }
             await page.close();
         });
