@@ -18,6 +18,7 @@ constexpr std::size_t block_size = 64;
 // a marker line or a near miss, seen from its "l", lies within them.
 constexpr std::size_t margin = 64;
 constexpr std::size_t window_size = 256 * 1024;
+constexpr std::size_t page_size = 4096;
 // The first bytes of a file, which tell text from other files and UTF-16.
 constexpr std::size_t start_window = 1024;
 constexpr std::uint64_t no_position = std::numeric_limits<std::uint64_t>::max();
@@ -207,7 +208,10 @@ file_cause utf16_of(std::string_view start)
 class explainer {
 public:
     explainer(const listing_source& source, search_path path)
-        : source_(source), masks_of_(masks_by(path)), buffer_(new unsigned char[capacity + block_size + margin + 1])
+        : source_(source),
+          masks_of_(masks_by(path)),
+          buffer_(new unsigned char[page_size + capacity + block_size + margin + 1]),
+          bytes_(buffer_.get() + (page_size - reinterpret_cast<std::uintptr_t>(buffer_.get()) % page_size) % page_size)
     {
     }
 
@@ -219,7 +223,7 @@ private:
     std::uint64_t position(std::size_t index) const { return base_ + index; }
     const char* at(std::uint64_t file_offset) const
     {
-        return reinterpret_cast<const char*>(buffer_.get()) + (file_offset - base_);
+        return reinterpret_cast<const char*>(bytes_) + (file_offset - base_);
     }
     bool data_ended() const { return data_end_ != no_position; }
 
@@ -245,6 +249,10 @@ private:
     const listing_source& source_;
     const masks_function masks_of_;
     std::unique_ptr<unsigned char[]> buffer_;
+    // Page-aligned inside buffer_, and base_ a whole number of pages: each
+    // byte stands at its file offset within a page, which the kernel copies
+    // from the page cache fastest.
+    unsigned char* bytes_;
     // The masks of the blocks from scan_ on.
     std::array<block_masks, 256> masks_;
     std::uint64_t base_ = 0;
@@ -273,12 +281,12 @@ void explainer::read_until(std::size_t wanted)
 {
     while (!at_end_ && held_ < wanted) {
         const std::ptrdiff_t count =
-            source_(std::span<char>(reinterpret_cast<char*>(buffer_.get()) + held_, capacity - held_));
+            source_(std::span<char>(reinterpret_cast<char*>(bytes_) + held_, capacity - held_));
         if (count <= 0) {
             failed_ = count < 0;
             at_end_ = true;
             // Past the end the masks find nothing.
-            std::memset(buffer_.get() + held_, 0xFF, block_size + margin + 1);
+            std::memset(bytes_ + held_, 0xFF, block_size + margin + 1);
             break;
         }
         held_ += static_cast<std::size_t>(count);
@@ -287,8 +295,8 @@ void explainer::read_until(std::size_t wanted)
 
 void explainer::refill()
 {
-    const std::size_t kept_from = scan_ > margin ? scan_ - margin : 0;
-    std::memmove(buffer_.get(), buffer_.get() + kept_from, held_ - kept_from);
+    const std::size_t kept_from = scan_ > margin ? (scan_ - margin) / page_size * page_size : 0;
+    std::memmove(bytes_, bytes_ + kept_from, held_ - kept_from);
     base_ += kept_from;
     held_ -= kept_from;
     scan_ -= kept_from;
@@ -298,7 +306,7 @@ void explainer::refill()
 void explainer::look_at_start()
 {
     read_until(start_window);
-    const std::string_view start(reinterpret_cast<const char*>(buffer_.get()), std::min(held_, start_window));
+    const std::string_view start(reinterpret_cast<const char*>(bytes_), std::min(held_, start_window));
     start_cause_ = utf16_of(start);
     if (start_cause_ == file_cause::none && start.find('\0') != std::string_view::npos) {
         start_cause_ = file_cause::not_text;
@@ -424,7 +432,7 @@ void explainer::scan_block(const block_masks& found)
         data_bits = 0;
     }
     if (!cr_in_data_ && line_feeds_ == 0 && (masks.line_feeds & data_bits) == 0 && data_bits != 0) {
-        cr_in_data_ = std::memchr(buffer_.get() + scan_, '\r', static_cast<std::size_t>(std::popcount(data_bits))) != nullptr;
+        cr_in_data_ = std::memchr(bytes_ + scan_, '\r', static_cast<std::size_t>(std::popcount(data_bits))) != nullptr;
     }
     for (std::uint64_t bits = masks.candidates; bits != 0 && found_count_ < channel_count; bits &= bits - 1) {
         const auto index = static_cast<unsigned>(std::countr_zero(bits));
@@ -484,7 +492,7 @@ std::optional<listing_explanation> explainer::run()
         const std::size_t ready = at_end_ ? (held_ - scan_ + block_size - 1) / block_size
                                           : (held_ - margin - scan_) / block_size;
         const std::size_t count = std::min(ready, masks_.size());
-        masks_of_(buffer_.get() + scan_, count, masks_.data());
+        masks_of_(bytes_ + scan_, count, masks_.data());
         for (std::size_t block = 0; block < count && found_count_ < channel_count; ++block) {
             scan_block(masks_[block]);
             scan_ += block_size;
