@@ -69,12 +69,7 @@ void sse2_masks(const unsigned char* bytes, std::size_t count, block_masks* mask
 
 #ifdef CHAN2MML_AVX2_SEARCH
 
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+CHAN2MML_BEGIN_AVX2
 
 namespace avx2_blocks {
 #include "convert/explanation_lanes.inc"
@@ -85,11 +80,7 @@ void avx2_masks(const unsigned char* bytes, std::size_t count, block_masks* mask
     avx2_blocks::masks_in_lanes<avx2_operations>(bytes, count, masks);
 }
 
-#ifdef __clang__
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+CHAN2MML_END_AVX2
 
 #endif
 

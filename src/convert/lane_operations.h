@@ -52,13 +52,17 @@ struct sse2_operations {
 
 #ifdef CHAN2MML_AVX2_SEARCH
 
-// Compiled for AVX2, and used only where search_paths_here finds it.
+// What stands between these two is compiled for AVX2; it may run only where
+// search_paths_here finds it.
 #ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#define CHAN2MML_BEGIN_AVX2 _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
+#define CHAN2MML_END_AVX2 _Pragma("clang attribute pop")
 #else
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#define CHAN2MML_BEGIN_AVX2 _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define CHAN2MML_END_AVX2 _Pragma("GCC pop_options")
 #endif
+
+CHAN2MML_BEGIN_AVX2
 
 // The same in AVX2's 32 lanes, with a table lookup.
 struct avx2_operations {
@@ -99,10 +103,6 @@ struct avx2_operations {
     }
 };
 
-#ifdef __clang__
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+CHAN2MML_END_AVX2
 
 #endif

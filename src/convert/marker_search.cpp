@@ -148,14 +148,9 @@ std::size_t find_sse2(std::string_view bytes, channel_set wanted)
 
 #ifdef CHAN2MML_AVX2_SEARCH
 
-// Everything from here to the pop below is compiled for AVX2, and runs only
+// Everything from here to CHAN2MML_END_AVX2 is compiled for AVX2, and runs only
 // where search_paths_here finds it.
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+CHAN2MML_BEGIN_AVX2
 
 namespace avx2_search {
 #include "convert/marker_lanes.inc"
@@ -166,11 +161,7 @@ std::size_t find_avx2(std::string_view bytes, channel_set wanted)
     return avx2_search::find_in_stretches<avx2_operations>(bytes, wanted);
 }
 
-#ifdef __clang__
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+CHAN2MML_END_AVX2
 
 #endif
 

@@ -204,15 +204,9 @@ TEST_F(ConverterProgram, ListingNamedLikeAnOptionIsConverted)
 // The host's text files end their lines in LF, or on Windows in CR LF.
 const std::string output_line_end = host_rules == name_rules::windows ? "\r\n" : "\n";
 
-// The help as each host gives it, lines ending in LF.
-const std::string posix_help =
-    "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see man chan2mml)\n"
-    "   or: chan2mml --check LISTING...\n"
-    "Converts each channel listing into an MML file: the line after the marker\n"
-    "line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.\n"
-    "The converted file goes beside its listing, under the listing's name in\n"
-    "lower case with \".mml\" appended: Song.TXT gives song.txt.mml.\n"
-    "\n"
+// The help as each host gives it, lines ending in LF: the options and exit
+// statuses are the same on both.
+const std::string options_and_statuses =
     "Options:\n"
     "  --check    for each listing named after it, tell which channels it has\n"
     "             and why any is missing; convert nothing\n"
@@ -224,7 +218,17 @@ const std::string posix_help =
     "  0  every listing converted; with --check, no trouble found\n"
     "  1  a listing or its converted file could not be opened, read or written\n"
     "  2  with --check, a line nearly is a marker line or the file is no listing\n"
-    "\n"
+    "\n";
+
+const std::string posix_help =
+    "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see man chan2mml)\n"
+    "   or: chan2mml --check LISTING...\n"
+    "Converts each channel listing into an MML file: the line after the marker\n"
+    "line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.\n"
+    "The converted file goes beside its listing, under the listing's name in\n"
+    "lower case with \".mml\" appended: Song.TXT gives song.txt.mml.\n"
+    "\n" +
+    options_and_statuses +
     "More in the manual: man chan2mml\n";
 
 const std::string windows_help =
@@ -236,19 +240,8 @@ const std::string windows_help =
     "lower case with \".mml\" appended: Song.TXT gives song.txt.mml.\n"
     "Drop one or more listings onto chan2mml.exe in Explorer, or name them\n"
     "in cmd or PowerShell: chan2mml.exe song.txt\n"
-    "\n"
-    "Options:\n"
-    "  --check    for each listing named after it, tell which channels it has\n"
-    "             and why any is missing; convert nothing\n"
-    "  --help     show this help\n"
-    "  --version  show the version and the licence\n"
-    "  --         the names after it are listings, whatever they look like\n"
-    "\n"
-    "Exit status:\n"
-    "  0  every listing converted; with --check, no trouble found\n"
-    "  1  a listing or its converted file could not be opened, read or written\n"
-    "  2  with --check, a line nearly is a marker line or the file is no listing\n"
-    "\n"
+    "\n" +
+    options_and_statuses +
     "More in how-to-use.txt, beside chan2mml.exe.\n";
 
 // `text` with each LF as the host's text files end their lines.
