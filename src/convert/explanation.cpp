@@ -165,6 +165,42 @@ int trailing_channel(std::string_view line)
     return number >= 1 && number <= channel_count ? number : 0;
 }
 
+// A short line's bytes, the rest zero, and its length; 0 for no line.
+struct line_key {
+    std::array<std::uint64_t, 2> bytes;
+    std::uint64_t length;
+
+    bool operator==(const line_key&) const = default;
+};
+
+// The first `count` bytes of the eight at `bytes`, the others zero.
+std::uint64_t first_bytes(const char* bytes, std::size_t count)
+{
+    std::uint64_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    if (count >= sizeof value) {
+        return value;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+        return value & ((std::uint64_t{1} << (8 * count)) - 1);
+    } else {
+        return value & ~(~std::uint64_t{0} >> (8 * count));
+    }
+}
+
+// Reads sixteen bytes, of which the line's first `length` count.
+line_key key_of(const char* line, std::size_t length)
+{
+    constexpr std::size_t half = sizeof(std::uint64_t);
+    return {{first_bytes(line, length), first_bytes(line + half, length > half ? length - half : 0)}, length};
+}
+
+std::size_t slot_of(const line_key& key, std::size_t slots)
+{
+    const std::uint64_t mixed = (key.bytes[0] * 0x9E3779B97F4A7C15u) ^ (key.bytes[1] * 0xC2B2AE3D27D4EB4Fu) ^ key.length;
+    return static_cast<std::size_t>((mixed ^ (mixed >> 29)) % slots);
+}
+
 // Which UTF-16 the first bytes of a file are in, if any: a byte-order mark,
 // or a NUL in nearly every other byte and nearly none between.
 file_cause utf16_of(std::string_view start)
@@ -265,6 +301,10 @@ private:
 
     listing_explanation explanation_;
     int found_count_ = 0;
+    // How often a channel was found or a near miss kept.
+    std::uint64_t changes_ = 0;
+    // Short lines that told nothing, by slot_of.
+    std::array<line_key, 64> idle_lines_{};
     std::array<std::size_t, channel_count + 1> near_miss_counts_{};
 };
 
@@ -340,6 +380,7 @@ bool explainer::record_marker(std::uint64_t piece_start, std::uint64_t line_numb
     if (in_data) {
         explained.found = found_channel{line_number, line_number + 1};
         ++found_count_;
+        ++changes_;
     } else if (!explained.marker_past_end) {
         explained.marker_past_end = line_number;
     }
@@ -377,6 +418,7 @@ void explainer::record_near_miss(std::uint64_t line_start, std::uint64_t line_fe
     if (std::optional<near_miss> miss = near_miss_of(line, line_number); miss && open(miss->channel)) {
         ++near_miss_counts_[static_cast<std::size_t>(miss->channel)];
         explanation_.near_misses.push_back(std::move(*miss));
+        ++changes_;
     }
 }
 
@@ -392,16 +434,32 @@ void explainer::look_at(unsigned index, std::uint64_t line_feeds, bool in_data)
     if (ell - line_start < word_before_l || !may_spell_channe(at(ell - word_before_l))) {
         return;
     }
+    const std::uint64_t later = line_feeds & ~below(index + 1);
+    const std::uint64_t line_feed = later != 0 ? position(scan_ + static_cast<unsigned>(std::countr_zero(later))) : no_position;
+    // A short line whose bytes were seen before and told nothing tells
+    // nothing now: what it could tell (a channel found, a near miss of a
+    // channel still open) only ever shrinks.
+    const bool keyed = in_data && !data_ended() && line_feed != no_position &&
+                       line_feed - line_start <= sizeof(line_key::bytes) && line_start != tested_line_;
+    line_key key{};
+    std::size_t slot = 0;
+    if (keyed) {
+        key = key_of(at(line_start), static_cast<std::size_t>(line_feed - line_start));
+        slot = slot_of(key, idle_lines_.size());
+        if (idle_lines_[slot] == key) {
+            return;
+        }
+    }
+    const std::uint64_t changes = changes_;
     const std::uint64_t line_number = line_feeds_ + static_cast<std::uint64_t>(std::popcount(earlier)) + 1;
     // A long line is read in pieces, and a marker line may start any of them.
     const std::uint64_t word_start = ell - word_before_l;
-    if ((word_start - line_start) % longest_piece == 0 && record_marker(word_start, line_number, in_data)) {
-        return;
+    const bool marker = (word_start - line_start) % longest_piece == 0 && record_marker(word_start, line_number, in_data);
+    if (!marker && in_data && ell - line_start <= longest_near_miss && line_start != tested_line_) {
+        record_near_miss(line_start, line_feed, line_number);
     }
-    if (in_data && ell - line_start <= longest_near_miss && line_start != tested_line_) {
-        const std::uint64_t later = line_feeds & ~below(index + 1);
-        record_near_miss(line_start, later != 0 ? position(scan_ + static_cast<unsigned>(std::countr_zero(later))) : no_position,
-                         line_number);
+    if (keyed && changes_ == changes) {
+        idle_lines_[slot] = key;
     }
 }
 
