@@ -8,6 +8,7 @@
 #include "cli/closing_pause.h"
 #include "cli/command_names.h"
 #include "cli/help.h"
+#include "cli/listing_check.h"
 #include "cli/messages.h"
 #include "cli/wildcards.h"
 #include "cli/windows_paths.h"
@@ -45,6 +46,9 @@ constexpr std::string_view end_of_options = "--";
 // invalid name it is to the host.
 std::string unopened_reason(const std::string& input_name, platform::host_error error)
 {
+    if (input_name.empty()) {
+        return std::string(no_name_reason);
+    }
     if (host_name_rules() == name_rules::windows && holds_wildcard(input_name)) {
         return std::string(no_match_reason);
     }
@@ -189,6 +193,26 @@ std::optional<int> convert_each_name(std::span<const std::string> names)
     return std::nullopt;
 }
 
+// --check and the `names` after it: each listing explained, none converted.
+int check_named_listings(std::span<const std::string> names)
+{
+    int status = 0;
+    std::size_t checked = 0;
+    for (const std::string& name : names) {
+        for (const listing_name& input_name : listings_of(input_name_from(name))) {
+            const opened_listing listing = open_listing(input_name);
+            const int listing_status = listing.opened ? check_opened_listing(input_name.lowered, listing.opened.get())
+                                                      : report_unopened(input_name.lowered, listing.error);
+            status = worse_status(status, listing_status);
+            checked += input_name.lowered == end_of_options ? 0 : 1;
+        }
+    }
+    if (checked == 0) {
+        return report_unopened({}, {});
+    }
+    return status;
+}
+
 int convert_named_listings(std::string_view command_line, std::span<const std::string> names)
 {
     const listing_name input_name = input_name_from(command_tail(command_line));
@@ -205,6 +229,11 @@ int convert_named_listings(std::string_view command_line, std::span<const std::s
             return 1;
         }
         return 0;
+    }
+    // As for --help, a file of the option's name is converted.
+    if (!names.empty() && input_name_from(names.front()).lowered == check_option &&
+        (names.size() == 1 || !open_listing(input_name_from(names.front())).opened)) {
+        return check_named_listings(names.subspan(1));
     }
     if (names.size() > 1 || holds_wildcard(input_name.lowered)) {
         if (const std::optional<int> status = convert_each_name(names)) {

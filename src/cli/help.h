@@ -10,9 +10,10 @@
 // like an option, ending in CR LF like every message.
 std::string usage_line(name_rules rules);
 
-// The help, each line ending in `line_end`: the usage line first, then what
-// the program does, where the converted file goes and where to read more (the
-// manual page, or on Windows how-to-use.txt beside the program).
+// The help, each line ending in `line_end`: the usage lines first, then what
+// the program does, where the converted file goes, the options, the exit
+// statuses and where to read more (the manual page, or on Windows
+// how-to-use.txt beside the program).
 std::string help_text(name_rules rules, std::string_view line_end);
 
 // What the program writes to standard output when `input_name`, the whole

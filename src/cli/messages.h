@@ -32,5 +32,8 @@ std::string failure_line(std::string_view message, std::string_view name);
 std::string reason_line(platform::host_error error,
                         refusal refused = refusal::none);
 
+// The reason line for a run that names no listing.
+inline constexpr std::string_view no_name_reason = "  no listing was named\r\n";
+
 // The reason line for a name holding a wildcard that matched no file.
 inline constexpr std::string_view no_match_reason = "  no file matches it\r\n";

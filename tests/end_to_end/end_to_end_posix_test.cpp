@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +139,36 @@ TEST_F(ConverterProgram, FifoListingConvertsLikeAFile)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(read_file("fifo.txt.mml"), converted_header + "A c\r\nB d+\r\n");
+}
+
+TEST_F(ConverterProgram, PipeIsConvertedOnceItsSixteenthNoteIsIn)
+{
+    ASSERT_EQ(::mkfifo(path("piped.txt").c_str(), 0600), 0);
+    std::string listing;
+    std::string expected = converted_header;
+    for (int channel = 1; channel <= 16; ++channel) {
+        listing += "Channel: " + std::to_string(channel) + "\nnote\n";
+        expected += std::string(1, static_cast<char>('A' + channel - 1)) + " note\r\n";
+    }
+    std::promise<void> run_over;
+    std::thread writer([&, over = run_over.get_future()] {
+        std::ofstream fifo(path("piped.txt"), std::ios::binary);
+        fifo << listing << std::flush;
+        // The writer stays open until the run is over: a program that read
+        // on to the end of the data would still be waiting.
+        over.wait();
+    });
+    // The limit only keeps a faulty program from holding the suite; a run
+    // that waits for the writer reaches it, and any other run ends at once.
+    run_options options;
+    options.timeout = std::chrono::seconds(60);
+    const program_run result = run_converter_program(directory_, {"piped.txt"}, options);
+    run_over.set_value();
+    writer.join();
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(read_file("piped.txt.mml"), expected);
 }
 
 TEST_F(ConverterProgram, UnreadableListingLeavesTheConvertedFileAsItWas)
