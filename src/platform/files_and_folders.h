@@ -99,10 +99,16 @@ host_error flush_file(file output);
 // relative name itself (POSIX), the name as it is.
 std::string full_path(std::string_view name);
 
-// The names of the files, not folders, in the folder of `pattern` that the
-// last part of `pattern` matches by the host's own wildcard rules, in no set
-// order. Nothing where the shell expands wildcards before the program starts
-// (POSIX): there a name is never a pattern.
-std::vector<std::string> files_matching(std::string_view pattern);
+struct folder_file {
+    std::string name;
+    // Marked hidden or as the system's own, which Explorer and dir do not
+    // show.
+    bool hidden;
+};
+
+// The files, not folders, in the folder that holds `name`, whatever its last
+// part, in no set order. Nothing where the shell expands wildcards before the
+// program starts (POSIX): there a name is never a pattern.
+std::vector<folder_file> files_in_folder_of(std::string_view name);
 
 } // namespace platform

@@ -174,22 +174,28 @@ std::string full_path(std::string_view name)
     }
 }
 
-std::vector<std::string> files_matching(std::string_view pattern)
+std::vector<folder_file> files_in_folder_of(std::string_view name)
 {
+    // Every entry: the host's own matching would also match short names
+    // and give '?' its old meaning.
+    const std::wstring path = wide_text(name);
+    const std::wstring every_entry = path.substr(0, path.find_last_of(L"\\/:") + 1) + L"*";
     WIN32_FIND_DATAW found;
-    const folder_search search{FindFirstFileExW(wide_text(pattern).c_str(), FindExInfoBasic, &found,
+    const folder_search search{FindFirstFileExW(every_entry.c_str(), FindExInfoBasic, &found,
                                                 FindExSearchNameMatch, nullptr,
                                                 FIND_FIRST_EX_LARGE_FETCH)};
-    std::vector<std::string> names;
+    std::vector<folder_file> files;
     if (search.handle == INVALID_HANDLE_VALUE) {
-        return names;
+        return files;
     }
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            names.push_back(utf8_text(found.cFileName));
+            files.push_back({utf8_text(found.cFileName),
+                             (found.dwFileAttributes &
+                              (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
         }
     } while (FindNextFileW(search.handle, &found));
-    return names;
+    return files;
 }
 
 } // namespace platform

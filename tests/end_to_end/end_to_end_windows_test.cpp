@@ -170,6 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "", {"a.txt.mml", "b.txt.mml"}},
         started_as_case{"TypedWildcardInAFolder", {"Sub Dir/One.txt", "Sub Dir/Two.lst"},
                         R"(chan2mml.exe "Sub Dir\*.txt")", 0, "", {"Sub Dir/one.txt.mml"}},
+        // Exactly one character, whatever the host's own search takes '?' for.
+        started_as_case{"TypedQuestionMarkStandsForOneCharacter", {"a.txt", "ab.txt", "abc.txt"},
+                        "chan2mml.exe A?.txt", 0, "", {"ab.txt.mml"}},
         started_as_case{"TypedWildcardMatchingAFolderTooTakesTheFiles", {"Song"},
                         "chan2mml.exe S*", 0, "", {"song.mml"}},
         started_as_case{"TypedWildcardMatchingOnlyAFolder", {}, "chan2mml.exe Sub?Dir", 1,
@@ -185,6 +188,25 @@ INSTANTIATE_TEST_SUITE_P(
                         "chan2mml.exe \x1b]0;Title\a\x1b[2J*.txt", 1,
                         "Can't open file \\x1B]0;title\\x07\\x1B[2j*.txt\r\n" + no_match, {}}),
     [](const testing::TestParamInfo<started_as_case>& info) { return info.param.name; });
+
+// Such files are out of sight in Explorer (desktop.ini, an editor's lock
+// file), so a wildcard passes them over; named on their own they convert.
+TEST_F(ConverterProgram, WildcardPassesHiddenAndSystemFilesOver)
+{
+    for (const auto& [name, attributes] :
+         {std::pair{"song.txt", FILE_ATTRIBUTE_NORMAL},
+          std::pair{"hidden.txt", FILE_ATTRIBUTE_HIDDEN},
+          std::pair{"system.txt", FILE_ATTRIBUTE_SYSTEM}}) {
+        write_file(name, listing);
+        ASSERT_TRUE(SetFileAttributesW(path(name).c_str(), attributes));
+    }
+    EXPECT_EQ(run({"*.txt"}).status, 0);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"hidden.txt", "song.txt", "song.txt.mml",
+                                                   "system.txt"}));
+    const program_run named = run({"hidden.txt"});
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(read_file("hidden.txt.mml"), converted);
+}
 
 TEST_F(ConverterProgram, FailureInAConsoleWindowOfItsOwnWaitsForAKey)
 {
