@@ -10,6 +10,7 @@
 #include "cli/help.h"
 #include "cli/listing_check.h"
 #include "cli/messages.h"
+#include "files/retries.h"
 #include "cli/wildcards.h"
 #include "cli/windows_paths.h"
 #include "convert/conversion.h"
@@ -84,12 +85,17 @@ listing_name input_name_from(std::string_view written)
 }
 
 // Opened under the names the host's file calls take; messages keep the name
-// as the user wrote it, lowered.
+// as the user wrote it, lowered. A listing that another program holds for a
+// moment is waited for, as a converted file is.
 opened_listing open_listing(const listing_name& name)
 {
     const name_rules rules = host_name_rules();
-    return ::open_listing(rules, host_file_name(rules, name.typed),
-                          host_file_name(rules, name.lowered));
+    return retried_while(
+        [&] {
+            return ::open_listing(rules, host_file_name(rules, name.typed),
+                                  host_file_name(rules, name.lowered));
+        },
+        held_by_another_program);
 }
 
 // Beside the listing opened, named after the lowered name. Where names match
@@ -134,7 +140,9 @@ int convert_opened_listing(const std::string& input_name, const opened_listing& 
     // listing that cannot be read leaves an earlier converted file as it was.
     platform::host_error read_error;
     const std::optional<std::string> converted = convert_listing([&](std::span<char> buffer) {
-        const platform::read_result read = platform::read_file(input_stream, buffer);
+        // A part locked by another program is read again once it lets go.
+        const platform::read_result read = retried_while(
+            [&] { return platform::read_file(input_stream, buffer); }, held_by_another_program);
         read_error = read.error;
         return read.count;
     });
@@ -221,6 +229,10 @@ int convert_named_listings(std::string_view command_line, std::span<const std::s
     const opened_listing listing = open_listing(input_name);
     if (listing.opened) {
         return convert_opened_listing(input_name.lowered, listing);
+    }
+    if (held_by_another_program(listing.error)) {
+        // A file of that name is there: the line names it.
+        return report_unopened(input_name.lowered, listing.error);
     }
     const name_rules rules = host_name_rules();
     if (const std::optional<std::string> text = requested_text(rules, input_name.lowered)) {

@@ -43,6 +43,9 @@ struct entry_facts {
     file_identity identity;
     // Set when the host could not say; a missing entry is no error.
     host_error error;
+    // Marked read-only apart from the mode bits, as Windows marks a file;
+    // never where the host has no such mark (POSIX).
+    bool read_only = false;
 };
 
 // The entry `path` itself, a link not followed; learned without opening it

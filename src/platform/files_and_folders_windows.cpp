@@ -30,6 +30,7 @@ entry_facts facts_of_handle(HANDLE opened)
     }
     facts.kind = GetFileType(opened) == FILE_TYPE_DISK ? entry_kind::regular : entry_kind::special;
     facts.links = information.nNumberOfLinks;
+    facts.read_only = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     facts.identity = {information.dwVolumeSerialNumber,
                       (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
     return facts;

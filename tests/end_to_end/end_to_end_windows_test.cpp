@@ -372,8 +372,9 @@ void PrintTo(const sharing_case& value, std::ostream* out)
 
 class FileInUse : public ConverterProgram, public testing::WithParamInterface<sharing_case> {};
 
-// Tried again for about a second, then given up with the system's reason;
-// the earlier file stays whole and nothing else stays beside it.
+// Tried again for about a second, then given up: "in use by another
+// program" where the host shows it, otherwise the host's reason; the earlier
+// file stays whole and nothing else stays beside it.
 TEST_P(FileInUse, IsReplacedOrKeptWhole)
 {
     const std::string earlier = "an earlier converted file";
@@ -401,11 +402,12 @@ TEST_P(FileInUse, IsReplacedOrKeptWhole)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileInUse,
     // Wine refuses to replace a file open in another process whatever it
-    // shares, and words each refusal alike.
-    testing::Values(sharing_case{"SharingNothing", 0, "Access denied"},
-                    sharing_case{"SharingReading", FILE_SHARE_READ, "Access denied"},
+    // shares, and words each refusal alike; one that shares deleting lets a
+    // removal be asked for, so nothing shows it in use.
+    testing::Values(sharing_case{"SharingNothing", 0, "in use by another program"},
+                    sharing_case{"SharingReading", FILE_SHARE_READ, "in use by another program"},
                     sharing_case{"SharingReadingAndWriting", FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 "Access denied"},
+                                 "in use by another program"},
                     sharing_case{"SharingEverything",
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  "Access denied"}),
@@ -423,6 +425,43 @@ TEST_F(ConverterProgram, FileInUseForAMomentIsReplaced)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(read_file("song.txt.mml"), converted);
+}
+
+// The listing held by another program: waited for as the converted file is.
+TEST_F(ConverterProgram, ListingInUseIsWaitedForThenNamedInUse)
+{
+    write_file("song.txt", listing);
+    {
+        const held_file held(path("song.txt"), 0);
+        ASSERT_TRUE(held.holding());
+        const program_run result = run({"song.txt"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.standard_error,
+                  "Can't open file song.txt\r\n  in use by another program\r\n");
+    }
+    EXPECT_EQ(entries(), std::vector<std::string>{"song.txt"});
+    const held_file held(path("song.txt"), 0, 300);
+    ASSERT_TRUE(held.holding());
+    const program_run result = run({"song.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
+}
+
+// Marked read-only (attrib +r): kept, at once, where the host would refuse
+// the replacement after every try.
+TEST_F(ConverterProgram, ReadOnlyConvertedFileIsKept)
+{
+    const std::string earlier = "an earlier converted file";
+    write_file("song.txt", listing);
+    write_file("song.txt.mml", earlier);
+    ASSERT_TRUE(SetFileAttributesW(path("song.txt.mml").c_str(), FILE_ATTRIBUTE_READONLY));
+    const program_run result = run({"song.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n  it is read-only\r\n");
+    SetFileAttributesW(path("song.txt.mml").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(read_file("song.txt.mml"), earlier);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
 }
 
 } // namespace
