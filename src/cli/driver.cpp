@@ -279,7 +279,8 @@ int reporting_out_of_memory(Run run)
 int pausing_on_failure(int status)
 {
     if (waits_before_closing(
-            status, console_facts{platform::error_on_console(), platform::attached_processes()})) {
+            status, console_facts{platform::error_on_console(), platform::attached_processes(),
+                                  platform::console_window_shown()})) {
         platform::write_error(press_any_key);
         platform::wait_for_key();
     }

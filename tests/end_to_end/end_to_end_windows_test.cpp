@@ -237,6 +237,24 @@ TEST_F(ConverterProgram, FailureInASharedConsoleShowsTheNameAndEnds)
     EXPECT_EQ(result.screen, "Can't open file Été perdu.txt\n  File not found");
 }
 
+class StartedOutOfSight : public ConverterProgram,
+                          public testing::WithParamInterface<unseen_console> {};
+
+// A console no one sees takes no key: the failed run ends, as the run with
+// its standard error elsewhere does.
+TEST_P(StartedOutOfSight, FailureEndsWithoutWaiting)
+{
+    EXPECT_EQ(run_in_unseen_console(directory_, R"(chan2mml.exe "Été perdu.txt")", GetParam()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartedOutOfSight,
+                         testing::Values(unseen_console::without_window,
+                                         unseen_console::hidden_window),
+                         [](const testing::TestParamInfo<unseen_console>& info) {
+                             return info.param == unseen_console::without_window ? "WithoutAWindow"
+                                                                                 : "HiddenWindow";
+                         });
+
 std::string name_of(started_console console)
 {
     switch (console) {
