@@ -217,12 +217,15 @@ TEST_F(ConverterProgram, FailureInAConsoleWindowOfItsOwnWaitsForAKey)
               "Can't open file Été perdu.txt\n  File not found\nPress any key to close this window.");
 }
 
-// A double click: no name, and a window that closes with the program.
+// A double click: no name, and a window that closes with the program. The
+// reason comes first, then the help, then the prompt.
 TEST_F(ConverterProgram, WithoutANameTheWindowShowsTheHelpAndWaits)
 {
     const console_run result = run_in_own_console(directory_, "chan2mml.exe");
     EXPECT_TRUE(result.waited_for_key);
     EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.screen.starts_with("Can't open file\n  no listing was named\n"))
+        << result.screen;
     EXPECT_NE(result.screen.find("Drop one or more listings onto chan2mml.exe"), std::string::npos)
         << result.screen;
     EXPECT_TRUE(result.screen.ends_with("how-to-use.txt, beside chan2mml.exe.\n"
