@@ -7,6 +7,7 @@
 
 #include "cli/closing_pause.h"
 #include "cli/command_names.h"
+#include "cli/converted_names.h"
 #include "cli/help.h"
 #include "cli/listing_check.h"
 #include "cli/messages.h"
@@ -98,20 +99,6 @@ opened_listing open_listing(const listing_name& name)
         held_by_another_program);
 }
 
-// Beside the listing opened, named after the lowered name. Where names match
-// regardless of case, the name opened is the lowered one itself; elsewhere
-// the path opened differs from the lowered name only in the case of its
-// letters, so its folder ends where the lowered name's does.
-std::string converted_name(const opened_listing& listing, const std::string& lowered)
-{
-    if (host_name_rules() == name_rules::windows) {
-        return listing.path + ".mml";
-    }
-    const std::size_t entry = lowered.rfind('/') + 1;
-    const std::string found = listing.path.substr(0, entry) + lowered.substr(entry);
-    return std::string(join_strings({found, ".mml"}));
-}
-
 // The listings `name` stands for: those a wildcard in it matches, or itself.
 std::vector<listing_name> listings_of(const listing_name& name)
 {
@@ -149,9 +136,11 @@ int convert_opened_listing(const std::string& input_name, const opened_listing& 
     if (!converted) {
         return fail(cannot_read, input_name, reason_line(read_error));
     }
-    const std::string output_name(join_strings({input_name, ".mml"}));
-    const replacement_outcome outcome =
-        replace_file(converted_name(listing, input_name), input_stream, *converted);
+    const converted_names output =
+        converted_names_of(host_name_rules(), input_name, listing.path,
+                           platform::long_entry_name(listing.path));
+    const std::string& output_name = output.shown;
+    const replacement_outcome outcome = replace_file(output.path, input_stream, *converted);
     switch (outcome.result) {
     case replacement_result::written:
         return 0;

@@ -102,6 +102,11 @@ host_error flush_file(file output);
 // relative name itself (POSIX), the name as it is.
 std::string full_path(std::string_view name);
 
+// The name of the existing file at `path` as its folder holds it: the long
+// name where `path` ends in the short form (8.3: "MY_S~00T.TXT"). Empty
+// where the host has no short names (POSIX), or cannot tell.
+std::string long_entry_name(std::string_view path);
+
 struct folder_file {
     std::string name;
     // Marked hidden or as the system's own, which Explorer and dir do not

@@ -175,6 +175,21 @@ std::string full_path(std::string_view name)
     }
 }
 
+// The folder's own entry for the name, which gives its long form: a name
+// matches its entry's short form as well. GetLongPathNameW would expand the
+// folders too, one lookup each, and wine's leaves a path in extended form as
+// it is.
+std::string long_entry_name(std::string_view path)
+{
+    WIN32_FIND_DATAW found;
+    const folder_search search{FindFirstFileExW(wide_text(path).c_str(), FindExInfoBasic, &found,
+                                                FindExSearchNameMatch, nullptr, 0)};
+    if (search.handle == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    return utf8_text(found.cFileName);
+}
+
 std::vector<folder_file> files_in_folder_of(std::string_view name)
 {
     // Every entry: the host's own matching would also match short names

@@ -485,4 +485,33 @@ TEST_F(ConverterProgram, ReadOnlyConvertedFileIsKept)
     EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
 }
 
+// As batch files pass names (%~s1) and old programs drop them: the short
+// form opens the listing, and the converted file, and every message, takes
+// the long one.
+TEST_F(ConverterProgram, ShortNameGivesTheLongNamesConvertedFile)
+{
+    write_file("My Song.txt", listing);
+    std::wstring short_form(MAX_PATH, L'\0');
+    const DWORD size = GetShortPathNameW(path("My Song.txt").c_str(), short_form.data(), MAX_PATH);
+    ASSERT_GT(size, 0u);
+    short_form.resize(size);
+    const std::wstring entry = std::filesystem::path(short_form).filename().wstring();
+    if (entry == L"My Song.txt") {
+        GTEST_SKIP() << "this drive gives no short names";
+    }
+    const std::string typed = utf8_text(entry);
+    const program_run result = run({typed});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"My Song.txt", "my song.txt.mml"}));
+    EXPECT_EQ(read_file("my song.txt.mml"), converted);
+
+    ASSERT_TRUE(SetFileAttributesW(path("my song.txt.mml").c_str(), FILE_ATTRIBUTE_READONLY));
+    const program_run refused = run({typed});
+    SetFileAttributesW(path("my song.txt.mml").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.standard_error,
+              "Can't write file my song.txt.mml\r\n  it is read-only\r\n");
+}
+
 } // namespace
