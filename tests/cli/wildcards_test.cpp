@@ -13,37 +13,43 @@ struct wildcard_case {
     bool matches;
 };
 
-void PrintTo(const wildcard_case& value, std::ostream* out)
+// One test for the whole table: under wine each test is a process of its own.
+TEST(Wildcard, MatchesTheWholeNameTheSameOnEveryHost)
 {
-    *out << value.pattern << " on " << value.name;
-}
-
-class Wildcard : public testing::TestWithParam<wildcard_case> {};
-
-TEST_P(Wildcard, MatchesTheWholeNameTheSameOnEveryHost)
-{
-    EXPECT_EQ(wildcard_matches(GetParam().pattern, GetParam().name), GetParam().matches);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Wildcard,
-    testing::Values(
-        // '?' is exactly one character: never none, as the host's search has it
-        // before a dot or at the end.
-        wildcard_case{"a?.txt", "a.txt", false}, wildcard_case{"a?.txt", "ab.txt", true},
-        wildcard_case{"a?.txt", "abc.txt", false}, wildcard_case{"song?", "song", false},
-        wildcard_case{"??", "é1", true}, wildcard_case{"?", "日", true},
-        wildcard_case{"?", "😀", true}, wildcard_case{"??", "é", false},
+    const wildcard_case cases[] = {
+        // '?' is exactly one character: never none, as the host's search has
+        // it before a dot or at the end.
+        {"a?.txt", "a.txt", false},
+        {"a?.txt", "ab.txt", true},
+        {"a?.txt", "abc.txt", false},
+        {"song?", "song", false},
+        {"??", "é1", true},
+        {"?", "日", true},
+        {"?", "😀", true},
+        {"??", "é", false},
         // '*' is any run, none included, and needs what follows it.
-        wildcard_case{"*", "anything.txt", true}, wildcard_case{"*.txt", ".txt", true},
-        wildcard_case{"*.txt", "song.txt.bak", false}, wildcard_case{"*.txt", "song.text", false},
-        wildcard_case{"*.*", "readme", false}, wildcard_case{"*a*b", "xaxxab", true},
-        wildcard_case{"*a*b", "xaxxa", false}, wildcard_case{"a**b", "ab", true},
-        wildcard_case{"*?", "", false}, wildcard_case{"*", "", true},
-        wildcard_case{"s*g?.t*t", "song1.txt", true},
-        // ASCII letters match whatever their case; other characters only themselves.
-        wildcard_case{"song*.txt", "SONG1.TXT", true}, wildcard_case{"é*", "É.txt", false},
-        wildcard_case{"é*", "é.txt", true}));
+        {"*", "anything.txt", true},
+        {"*.txt", ".txt", true},
+        {"*.txt", "song.txt.bak", false},
+        {"*.txt", "song.text", false},
+        {"*.*", "readme", false},
+        {"*a*b", "xaxxab", true},
+        {"*a*b", "xaxxa", false},
+        {"a**b", "ab", true},
+        {"*?", "", false},
+        {"*", "", true},
+        {"s*g?.t*t", "song1.txt", true},
+        // ASCII letters match whatever their case; other characters only
+        // themselves.
+        {"song*.txt", "SONG1.TXT", true},
+        {"é*", "É.txt", false},
+        {"é*", "é.txt", true},
+    };
+    for (const wildcard_case& tried : cases) {
+        EXPECT_EQ(wildcard_matches(tried.pattern, tried.name), tried.matches)
+            << tried.pattern << " on " << tried.name;
+    }
+}
 
 TEST(MatchedListings, AreTheMatchesLoweredBehindTheFolderAsWrittenInNameOrder)
 {
