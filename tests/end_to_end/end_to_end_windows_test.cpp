@@ -514,4 +514,25 @@ TEST_F(ConverterProgram, ShortNameGivesTheLongNamesConvertedFile)
               "Can't write file my song.txt.mml\r\n  it is read-only\r\n");
 }
 
+// In a folder that holds names differing only in case (one marked
+// case-sensitive, as WSL's folders are), the name as typed is the listing;
+// the converted file is named lowered, as everywhere.
+TEST(CaseSensitiveFolder, NameAsTypedIsTheListing)
+{
+    const std::filesystem::path folder = std::filesystem::absolute("names_differing_in_case");
+    if (file_bytes(folder / "Song.txt") == file_bytes(folder / "song.txt")) {
+        GTEST_SKIP() << "this folder cannot hold two names that differ only in case";
+    }
+    for (const auto& [typed, converted_track] :
+         {std::pair{"Song.txt", "A c\r\n"}, std::pair{"song.txt", "B d\r\n"}}) {
+        std::filesystem::remove(folder / "song.txt.mml");
+        const program_run result = run_command_line(
+            folder, converter_program(), std::string("chan2mml.exe ") + typed);
+        EXPECT_EQ(result.status, 0) << typed;
+        EXPECT_EQ(result.standard_error, "") << typed;
+        EXPECT_EQ(take_file_bytes(folder / "song.txt.mml"), converted_header + converted_track)
+            << typed;
+    }
+}
+
 } // namespace
