@@ -76,11 +76,15 @@ std::string failure_line(std::string_view message, std::string_view name)
 
 std::string reason_line(platform::host_error error, refusal refused)
 {
-    // The host's words for a file in use name a mechanism ("Sharing
-    // violation"); a user needs to hear that another program has the file.
-    const std::string reason = refused != refusal::none
-                                   ? std::string(refusal_reason(refused))
-                               : held_by_another_program(error) ? std::string(in_use_reason)
-                                                                : platform::error_reason(error);
+    std::string reason;
+    if (refused != refusal::none) {
+        reason = refusal_reason(refused);
+    } else if (held_by_another_program(error)) {
+        // The host's words for it name a mechanism ("Sharing violation"); a
+        // user needs to hear that another program has the file.
+        reason = in_use_reason;
+    } else {
+        reason = platform::error_reason(error);
+    }
     return std::string("  ").append(reason).append("\r\n");
 }

@@ -8,11 +8,6 @@
 
 namespace {
 
-char lowered(char byte)
-{
-    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
-
 // The length of the character that starts `text`: a lead byte and the
 // continuation bytes behind it; a stray continuation byte counts alone.
 std::size_t character_length(std::string_view text)
@@ -47,7 +42,7 @@ bool wildcard_matches(std::string_view pattern, std::string_view name)
         } else if (at < pattern.size() && pattern[at] == '?') {
             ++at;
             taken += character_length(name.substr(taken));
-        } else if (at < pattern.size() && lowered(pattern[at]) == lowered(name[taken])) {
+        } else if (at < pattern.size() && lowered_letter(pattern[at]) == lowered_letter(name[taken])) {
             ++at;
             ++taken;
         } else if (star) {
