@@ -2,5 +2,6 @@
 
 bool waits_before_closing(int status, console_facts console)
 {
-    return status != 0 && console.error_on_console && console.attached_processes == 1;
+    return status != 0 && console.error_on_console && console.attached_processes == 1 &&
+           console.window_shown;
 }

@@ -7,9 +7,11 @@
 
 #include "cli/closing_pause.h"
 #include "cli/command_names.h"
+#include "cli/converted_names.h"
 #include "cli/help.h"
 #include "cli/listing_check.h"
 #include "cli/messages.h"
+#include "files/retries.h"
 #include "cli/wildcards.h"
 #include "cli/windows_paths.h"
 #include "convert/conversion.h"
@@ -84,26 +86,17 @@ listing_name input_name_from(std::string_view written)
 }
 
 // Opened under the names the host's file calls take; messages keep the name
-// as the user wrote it, lowered.
+// as the user wrote it, lowered. A listing that another program holds for a
+// moment is waited for, as a converted file is.
 opened_listing open_listing(const listing_name& name)
 {
     const name_rules rules = host_name_rules();
-    return ::open_listing(rules, host_file_name(rules, name.typed),
-                          host_file_name(rules, name.lowered));
-}
-
-// Beside the listing opened, named after the lowered name. Where names match
-// regardless of case, the name opened is the lowered one itself; elsewhere
-// the path opened differs from the lowered name only in the case of its
-// letters, so its folder ends where the lowered name's does.
-std::string converted_name(const opened_listing& listing, const std::string& lowered)
-{
-    if (host_name_rules() == name_rules::windows) {
-        return listing.path + ".mml";
-    }
-    const std::size_t entry = lowered.rfind('/') + 1;
-    const std::string found = listing.path.substr(0, entry) + lowered.substr(entry);
-    return std::string(join_strings({found, ".mml"}));
+    return retried_while(
+        [&] {
+            return ::open_listing(rules, host_file_name(rules, name.typed),
+                                  host_file_name(rules, name.lowered));
+        },
+        held_by_another_program);
 }
 
 // The listings `name` stands for: those a wildcard in it matches, or itself.
@@ -134,16 +127,20 @@ int convert_opened_listing(const std::string& input_name, const opened_listing& 
     // listing that cannot be read leaves an earlier converted file as it was.
     platform::host_error read_error;
     const std::optional<std::string> converted = convert_listing([&](std::span<char> buffer) {
-        const platform::read_result read = platform::read_file(input_stream, buffer);
+        // A part locked by another program is read again once it lets go.
+        const platform::read_result read = retried_while(
+            [&] { return platform::read_file(input_stream, buffer); }, held_by_another_program);
         read_error = read.error;
         return read.count;
     });
     if (!converted) {
         return fail(cannot_read, input_name, reason_line(read_error));
     }
-    const std::string output_name(join_strings({input_name, ".mml"}));
-    const replacement_outcome outcome =
-        replace_file(converted_name(listing, input_name), input_stream, *converted);
+    const converted_names output =
+        converted_names_of(host_name_rules(), input_name, listing.path,
+                           platform::long_entry_name(listing.path));
+    const std::string& output_name = output.shown;
+    const replacement_outcome outcome = replace_file(output.path, input_stream, *converted);
     switch (outcome.result) {
     case replacement_result::written:
         return 0;
@@ -222,6 +219,10 @@ int convert_named_listings(std::string_view command_line, std::span<const std::s
     if (listing.opened) {
         return convert_opened_listing(input_name.lowered, listing);
     }
+    if (held_by_another_program(listing.error)) {
+        // A file of that name is there: the line names it.
+        return report_unopened(input_name.lowered, listing.error);
+    }
     const name_rules rules = host_name_rules();
     if (const std::optional<std::string> text = requested_text(rules, input_name.lowered)) {
         if (!platform::write_output(*text)) {
@@ -267,7 +268,8 @@ int reporting_out_of_memory(Run run)
 int pausing_on_failure(int status)
 {
     if (waits_before_closing(
-            status, console_facts{platform::error_on_console(), platform::attached_processes()})) {
+            status, console_facts{platform::error_on_console(), platform::attached_processes(),
+                                  platform::console_window_shown()})) {
         platform::write_error(press_any_key);
         platform::wait_for_key();
     }

@@ -1,5 +1,7 @@
 #include "cli/messages.h"
 
+#include "files/retries.h"
+
 namespace {
 
 std::string_view refusal_reason(refusal refused)
@@ -17,6 +19,8 @@ std::string_view refusal_reason(refusal refused)
         return "another user's file in a shared folder";
     case refusal::held_locked:
         return "another program holds it locked";
+    case refusal::read_only:
+        return "it is read-only";
     }
     return {};
 }
@@ -72,8 +76,15 @@ std::string failure_line(std::string_view message, std::string_view name)
 
 std::string reason_line(platform::host_error error, refusal refused)
 {
-    const std::string reason = refused != refusal::none
-                                   ? std::string(refusal_reason(refused))
-                                   : platform::error_reason(error);
+    std::string reason;
+    if (refused != refusal::none) {
+        reason = refusal_reason(refused);
+    } else if (held_by_another_program(error)) {
+        // The host's words for it name a mechanism ("Sharing violation"); a
+        // user needs to hear that another program has the file.
+        reason = in_use_reason;
+    } else {
+        reason = platform::error_reason(error);
+    }
     return std::string("  ").append(reason).append("\r\n");
 }

@@ -27,8 +27,11 @@ std::string shown_name(std::string_view name);
 // A failure line: `message` and the name it concerns, shown as above.
 std::string failure_line(std::string_view message, std::string_view name);
 
+// The reason for a file that another program holds.
+inline constexpr std::string_view in_use_reason = "in use by another program";
+
 // The line after a failure line, saying why: the program's own words where it
-// refuses, otherwise the host's.
+// refuses or where the file is in use, otherwise the host's.
 std::string reason_line(platform::host_error error,
                         refusal refused = refusal::none);
 

@@ -7,6 +7,7 @@
 #include "files/lock_wait.h"
 #include "files/name_rules.h"
 #include "files/output_target.h"
+#include "files/retries.h"
 #include "files/temporary_files.h"
 #include "platform/files_and_folders.h"
 #include "platform/replacement_calls.h"
@@ -22,21 +23,11 @@ replacement_outcome failed(result kind, host_error error)
     return {kind, error, refusal::none};
 }
 
-// Runs `call` again, a few times over about a second, while another program
-// holds the file for a moment.
+// Tried again while another program may let go of the file.
 template <typename Call>
 auto retried_while_in_use(Call call)
 {
-    constexpr unsigned waits_ms[] = {50, 100, 200, 300, 400};
-    auto outcome = call();
-    for (const unsigned wait : waits_ms) {
-        if (!platform::may_pass(outcome.error)) {
-            break;
-        }
-        platform::pause_milliseconds(wait);
-        outcome = call();
-    }
-    return outcome;
+    return retried_while(call, platform::may_pass);
 }
 
 struct error_only {
@@ -83,6 +74,14 @@ public:
         const error_only replaced = retried_while_in_use(
             [&] { return error_only{platform::replace_entry(place_, name_, entry)}; });
         kept_ = !replaced.error;
+        if (platform::kind_of(replaced.error) == error_kind::access_denied) {
+            // The host words a file held open elsewhere as a plain denial;
+            // asking for the access the replacement needs tells the two apart.
+            if (const host_error held = platform::open_for_removal(place_, entry);
+                held_by_another_program(held)) {
+                return held;
+            }
+        }
         return replaced.error;
     }
 
@@ -231,6 +230,12 @@ replacement_outcome replace_file(std::string_view path, platform::file listing,
         return write_special_file(*place.opened, target.entry_name, bytes);
     }
     const bool replacing = target.kind == target_kind::regular;
+    // Where the host keeps a read-only mark, a user who set it wants the file
+    // kept, and the host would refuse the replacement anyway, however long
+    // it was tried.
+    if (replacing && target.read_only) {
+        return {result::cannot_write, {}, refusal::read_only};
+    }
     remove_ended_temporaries(*place.opened, target.entry_name);
     // A new converted file gets 0666 less the umask, as any new file does;
     // one that takes another's bits is private until it has them.

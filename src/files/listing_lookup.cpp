@@ -104,9 +104,6 @@ matched_path match_path_case(const file_questions& files, std::string_view path)
 
 opened_listing open_listing(name_rules rules, std::string_view typed, std::string_view lowered)
 {
-    if (rules == name_rules::windows) {
-        return open_at(std::string(lowered));
-    }
     if (typed != lowered) {
         opened_listing exact = open_at(std::string(typed));
         if (found_or_failed(exact)) {
@@ -114,7 +111,10 @@ opened_listing open_listing(name_rules rules, std::string_view typed, std::strin
         }
     }
     opened_listing listing = open_at(std::string(lowered));
-    if (found_or_failed(listing)) {
+    // Where the host matches names regardless of case, the lowered name has
+    // been matched already, part by part, in every folder not marked
+    // case-sensitive.
+    if (rules == name_rules::windows || found_or_failed(listing)) {
         return listing;
     }
     const matched_path matched = match_path_case(host_files(), lowered);

@@ -18,10 +18,11 @@ struct opened_listing {
 };
 
 // Opens the listing for reading: the name as typed when an entry has exactly
-// that name, otherwise the lowered name, then the lowered name matched part by
-// part regardless of case. Where names match regardless of case (Windows),
-// the lowered name alone finds the listing as typed. A directory is no
-// listing.
+// that name, otherwise the lowered name, then, where names are case-sensitive
+// (POSIX), the lowered name matched part by part regardless of case. On
+// Windows the host matches the lowered name regardless of case itself, except
+// in a folder marked case-sensitive, where the name as typed comes first as
+// everywhere. A directory is no listing.
 opened_listing open_listing(name_rules rules, std::string_view typed, std::string_view lowered);
 
 struct matched_path {

@@ -73,6 +73,7 @@ output_target find_output_target(const file_questions& files, name_rules rules,
         } else if (entry.kind == entry_kind::regular) {
             target.kind = target_kind::regular;
             target.permissions = kept_permissions(entry, holder, files.user());
+            target.read_only = entry.read_only;
         } else {
             target.kind = target_kind::special;
         }

@@ -26,6 +26,9 @@ struct output_target {
     // The bits the new file takes from a regular file there, or nothing when
     // it gets those of any new file.
     std::optional<unsigned> permissions;
+    // The regular file there is marked read-only, which no replacement on
+    // the host passes.
+    bool read_only = false;
     refusal refused = refusal::none;
     platform::host_error error;
 };

@@ -12,4 +12,7 @@ enum class refusal {
     other_users_file,
     // The file to be rewritten in place stayed locked by another program.
     held_locked,
+    // Marked read-only, where the host keeps such a mark apart from the
+    // permission bits.
+    read_only,
 };

@@ -35,6 +35,11 @@ bool error_on_console();
 // it has none.
 std::size_t attached_processes();
 
+// Whether this process's console has a window on the screen: false for one
+// created without a window or with its window hidden, and where there is
+// no console.
+bool console_window_shown();
+
 // Waits until a key is pressed in this process's console. Returns at once
 // when the console can give no input.
 void wait_for_key();

@@ -68,6 +68,11 @@ std::size_t attached_processes()
     return 0;
 }
 
+bool console_window_shown()
+{
+    return false;
+}
+
 void wait_for_key() {}
 
 void end_process(int status)

@@ -73,6 +73,12 @@ std::size_t attached_processes()
     return GetConsoleProcessList(processes, 2);
 }
 
+bool console_window_shown()
+{
+    const HWND window = GetConsoleWindow();
+    return window != nullptr && IsWindowVisible(window);
+}
+
 void wait_for_key()
 {
     // The console itself, whatever standard input was redirected to.

@@ -43,6 +43,9 @@ struct entry_facts {
     file_identity identity;
     // Set when the host could not say; a missing entry is no error.
     host_error error;
+    // Marked read-only apart from the mode bits, as Windows marks a file;
+    // never where the host has no such mark (POSIX).
+    bool read_only = false;
 };
 
 // The entry `path` itself, a link not followed; learned without opening it
@@ -99,10 +102,21 @@ host_error flush_file(file output);
 // relative name itself (POSIX), the name as it is.
 std::string full_path(std::string_view name);
 
-// The names of the files, not folders, in the folder of `pattern` that the
-// last part of `pattern` matches by the host's own wildcard rules, in no set
-// order. Nothing where the shell expands wildcards before the program starts
-// (POSIX): there a name is never a pattern.
-std::vector<std::string> files_matching(std::string_view pattern);
+// The name of the existing file at `path` as its folder holds it: the long
+// name where `path` ends in the short form (8.3: "MY_S~00T.TXT"). Empty
+// where the host has no short names (POSIX), or cannot tell.
+std::string long_entry_name(std::string_view path);
+
+struct folder_file {
+    std::string name;
+    // Marked hidden or as the system's own, which Explorer and dir do not
+    // show.
+    bool hidden;
+};
+
+// The files, not folders, in the folder that holds `name`, whatever its last
+// part, in no set order. Nothing where the shell expands wildcards before the
+// program starts (POSIX): there a name is never a pattern.
+std::vector<folder_file> files_in_folder_of(std::string_view name);
 
 } // namespace platform

@@ -141,7 +141,12 @@ std::string full_path(std::string_view name)
     return std::string(name);
 }
 
-std::vector<std::string> files_matching(std::string_view)
+std::string long_entry_name(std::string_view)
+{
+    return {};
+}
+
+std::vector<folder_file> files_in_folder_of(std::string_view)
 {
     return {};
 }

@@ -30,6 +30,7 @@ entry_facts facts_of_handle(HANDLE opened)
     }
     facts.kind = GetFileType(opened) == FILE_TYPE_DISK ? entry_kind::regular : entry_kind::special;
     facts.links = information.nNumberOfLinks;
+    facts.read_only = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     facts.identity = {information.dwVolumeSerialNumber,
                       (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
     return facts;
@@ -174,22 +175,43 @@ std::string full_path(std::string_view name)
     }
 }
 
-std::vector<std::string> files_matching(std::string_view pattern)
+// The folder's own entry for the name, which gives its long form: a name
+// matches its entry's short form as well. GetLongPathNameW would expand the
+// folders too, one lookup each, and wine's leaves a path in extended form as
+// it is.
+std::string long_entry_name(std::string_view path)
 {
     WIN32_FIND_DATAW found;
-    const folder_search search{FindFirstFileExW(wide_text(pattern).c_str(), FindExInfoBasic, &found,
+    const folder_search search{FindFirstFileExW(wide_text(path).c_str(), FindExInfoBasic, &found,
+                                                FindExSearchNameMatch, nullptr, 0)};
+    if (search.handle == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    return utf8_text(found.cFileName);
+}
+
+std::vector<folder_file> files_in_folder_of(std::string_view name)
+{
+    // Every entry: the host's own matching would also match short names
+    // and give '?' its old meaning.
+    const std::wstring path = wide_text(name);
+    const std::wstring every_entry = path.substr(0, path.find_last_of(L"\\/:") + 1) + L"*";
+    WIN32_FIND_DATAW found;
+    const folder_search search{FindFirstFileExW(every_entry.c_str(), FindExInfoBasic, &found,
                                                 FindExSearchNameMatch, nullptr,
                                                 FIND_FIRST_EX_LARGE_FETCH)};
-    std::vector<std::string> names;
+    std::vector<folder_file> files;
     if (search.handle == INVALID_HANDLE_VALUE) {
-        return names;
+        return files;
     }
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            names.push_back(utf8_text(found.cFileName));
+            files.push_back({utf8_text(found.cFileName),
+                             (found.dwFileAttributes &
+                              (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
         }
     } while (FindNextFileW(search.handle, &found));
-    return names;
+    return files;
 }
 
 } // namespace platform

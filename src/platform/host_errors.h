@@ -34,6 +34,9 @@ enum class error_kind {
     not_offered,
     // No entry has the name.
     missing,
+    // Another program has the file open in a way that shuts this use out, or
+    // holds a lock on it.
+    in_use,
 };
 
 error_kind kind_of(host_error error);

@@ -30,7 +30,11 @@ error_kind kind_of(host_error error)
     case ERROR_NOT_SUPPORTED:
         return error_kind::not_offered;
     case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
         return error_kind::missing;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return error_kind::in_use;
     default:
         return error_kind::other;
     }

@@ -61,7 +61,8 @@ inline entry_facts facts_from(int result, const struct stat& status)
             static_cast<unsigned>(status.st_mode & 07777),
             static_cast<std::uint64_t>(status.st_nlink),
             {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)},
-            {}};
+            {},
+            false};
 }
 
 // Makes every signal that ends the process remove the name set by

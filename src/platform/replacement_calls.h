@@ -79,6 +79,11 @@ host_error replace_entry(const folder& place, std::string_view from, std::string
 
 host_error remove_entry(const folder& place, std::string_view name);
 
+// Opens `name` in `place` with the access that removing or replacing it
+// needs, sharing everything, and closes it again: what the host says of it.
+// Nothing where a name can be replaced whoever holds its file open (POSIX).
+host_error open_for_removal(const folder& place, std::string_view name);
+
 // Opens `name` in `place` for writing without emptying it or following a link.
 // A FIFO without a reader fails at once instead of hanging the open.
 opened_file open_for_writing(const folder& place, std::string_view name);

@@ -176,6 +176,12 @@ host_error remove_entry(const folder& place, std::string_view name)
                         0);
 }
 
+// A rename replaces a name here whoever holds its file open.
+host_error open_for_removal(const folder&, std::string_view)
+{
+    return {};
+}
+
 opened_file open_for_writing(const folder& place, std::string_view name)
 {
     const std::string entry(name);

@@ -92,6 +92,17 @@ host_error remove_entry(const folder& place, std::string_view name)
     return error_unless(DeleteFileW(entry_path(place, name).c_str()));
 }
 
+host_error open_for_removal(const folder& place, std::string_view name)
+{
+    const HANDLE opened = CreateFileW(entry_path(place, name).c_str(), DELETE, windows::share_all,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return windows::last_error();
+    }
+    CloseHandle(opened);
+    return {};
+}
+
 opened_file open_for_writing(const folder& place, std::string_view name)
 {
     return opened_or_error(CreateFileW(entry_path(place, name).c_str(), GENERIC_WRITE,

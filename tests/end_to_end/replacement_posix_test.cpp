@@ -208,6 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
         permission_case{"NewWithUmask077", std::nullopt, 077, read_write},
         permission_case{"EarlierGroupWritable", read_write | perms::group_read | perms::group_write,
                         077, read_write | perms::group_read | perms::group_write},
+        // Replaced as mv and editors replace it: the bits guard the file's
+        // bytes, the folder's its name.
+        permission_case{"EarlierReadOnly",
+                        perms::owner_read | perms::group_read | perms::others_read, 022,
+                        perms::owner_read | perms::group_read | perms::others_read},
         permission_case{"EarlierSetUserIdDropped",
                         perms::set_uid | perms::owner_all | perms::others_read, 0,
                         perms::owner_all | perms::others_read}),

@@ -21,7 +21,7 @@ constexpr unsigned other = 2000;
 entry_facts facts(entry_kind kind, unsigned owner, unsigned mode = 0644, std::uint64_t links = 1,
                   std::uint64_t number = 1)
 {
-    return {kind, owner, mode, links, {1, number}, {}};
+    return {kind, owner, mode, links, {1, number}, {}, false};
 }
 
 struct refusal_case {
