@@ -12,3 +12,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${chan2mml_qemu} -L /usr/${chan2mml_cross_triplet})
+# The tests link statically, as the program does. Dynamically linked,
+# they would load the cross compiler's dynamic loader (through qemu's -L)
+# and, from the machine's own folders, the C library of another version
+# where one is installed for that architecture (multiarch, or i386's
+# libc6-i386): such a mix hangs the child of every fork, and the tests fork
+# to start the program.
+set(CHAN2MML_STATIC_TESTS ON)

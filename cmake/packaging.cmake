@@ -87,17 +87,13 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   # dpkg-shlibdeps finds the libraries the program really links.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # Debian's name of a cross build's architecture; a native build asks dpkg.
-  # dpkg-shlibdeps reads a cross build's Depends from that architecture's own
-  # libraries (dpkg --add-architecture, apt-get install libstdc++6:ARCH):
-  # those of the cross compiler name its own packages.
-  if(CMAKE_CROSSCOMPILING)
-    set(debian_architectures aarch64 arm64 armv7l armhf i686 i386 s390x s390x x86_64 amd64)
-    list(FIND debian_architectures ${CMAKE_SYSTEM_PROCESSOR} index)
-    if(index GREATER_EQUAL 0)
-      math(EXPR index "${index} + 1")
-      list(GET debian_architectures ${index} CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-    endif()
+  # A cross build's architecture, as its toolchain file names it for Debian;
+  # a native build asks dpkg. dpkg-shlibdeps reads a cross build's Depends
+  # from that architecture's own libraries (dpkg --add-architecture, apt-get
+  # install libstdc++6:ARCH): those of the cross compiler name its own
+  # packages.
+  if(CMAKE_CROSSCOMPILING AND chan2mml_debian_architecture)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${chan2mml_debian_architecture})
   endif()
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
 endif()
