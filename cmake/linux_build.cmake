@@ -74,13 +74,17 @@ add_link_options(LINKER:-z,relro LINKER:-z,now)
 # static where it cannot. A sanitizer's runtime cannot be linked in, so such
 # a build links dynamically. chan2mml_link_statically(TARGET) applies it.
 option(CHAN2MML_STATIC "Link the program statically (static-PIE where the C library allows)" ON)
-check_linker_flag(CXX -static-pie CHAN2MML_LINKS_STATIC_PIE)
-check_linker_flag(CXX -static CHAN2MML_LINKS_STATIC)
+# clang links a sanitizer's runtime into a static-PIE program without a
+# word, and the program then crashes at its start: the flags decide first.
 set(chan2mml_static_link_options)
-if(CHAN2MML_LINKS_STATIC_PIE)
-  set(chan2mml_static_link_options -static-pie)
-elseif(CHAN2MML_LINKS_STATIC)
-  set(chan2mml_static_link_options -static)
+if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  check_linker_flag(CXX -static-pie CHAN2MML_LINKS_STATIC_PIE)
+  check_linker_flag(CXX -static CHAN2MML_LINKS_STATIC)
+  if(CHAN2MML_LINKS_STATIC_PIE)
+    set(chan2mml_static_link_options -static-pie)
+  elseif(CHAN2MML_LINKS_STATIC)
+    set(chan2mml_static_link_options -static)
+  endif()
 endif()
 
 # Links TARGET statically where it can be; the program only when
