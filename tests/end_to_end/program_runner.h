@@ -78,7 +78,7 @@ struct console_run {
     // What the console window shows: its lines without trailing blanks, in
     // UTF-8, joined by "\n".
     std::string screen;
-    // The program was still running, waiting for a key, three seconds after
+    // The program was still running, waiting for a key, ten seconds after
     // it started.
     bool waited_for_key = false;
 };

@@ -105,6 +105,10 @@ std::wstring console_screen()
     return screen.substr(0, screen.find_last_not_of(L'\n') + 1);
 }
 
+// How long a program started in a console of its own is given to decide
+// whether to wait for a key (see run_in_own_console).
+constexpr DWORD decision_bound_milliseconds = 10'000;
+
 // Leaves the console attached to again however the run ends.
 struct leaves_console_at_end {
     leaves_console_at_end() = default;
@@ -200,10 +204,15 @@ console_run run_in_own_console(const std::filesystem::path& directory,
     PROCESS_INFORMATION process =
         start(directory, converter_program(), command_line, CREATE_NEW_CONSOLE, startup);
     console_run run;
-    // Attaching adds this process to the program's console, so it waits
-    // until the program has seen its console alone: a failed run is at its
-    // wait long before three seconds are out.
-    run.waited_for_key = WaitForSingleObject(process.hProcess, 3000) == WAIT_TIMEOUT;
+    // The program decides whether to wait from the processes in its console,
+    // and attaching adds this one, so it attaches only once the program has
+    // decided. Nothing outside the console shows when that is, and the
+    // program that waits never ends by itself, so the wait is a bound: a
+    // start under wine, a missing listing and its message take a fraction
+    // of it even on a loaded machine, and a program that does not wait has
+    // ended long before it is out.
+    run.waited_for_key =
+        WaitForSingleObject(process.hProcess, decision_bound_milliseconds) == WAIT_TIMEOUT;
     if (!run.waited_for_key) {
         run.status = wait_for_end(process);
         return run;
