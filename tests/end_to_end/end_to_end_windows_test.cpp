@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -408,9 +407,13 @@ TEST_F(ConverterProgram, FileInUseForAMomentIsReplaced)
     // go a moment after the new file shows: after the first try whenever
     // the program starts, and well within the tries that follow.
     const auto new_file_shown = [&] {
-        std::error_code ignored;
-        return std::distance(std::filesystem::directory_iterator(directory_, ignored),
-                             std::filesystem::directory_iterator()) > 2;
+        std::error_code error;
+        std::size_t count = 0;
+        for (std::filesystem::directory_iterator entry(directory_, error);
+             !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+            ++count;
+        }
+        return count > 2;
     };
     while (!ended && !new_file_shown()) {
         Sleep(1);
