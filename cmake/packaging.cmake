@@ -12,9 +12,21 @@ if(WIN32)
   # A zip to unpack anywhere: the program, its how-to and the licence side by
   # side.
   install(TARGETS chan2mml RUNTIME DESTINATION . COMPONENT program)
-  install(FILES packaging/windows/how-to-use.txt README.md DESTINATION . COMPONENT program)
-  # Named so that a double click opens it in a text editor.
-  install(FILES LICENSE RENAME LICENSE.txt DESTINATION . COMPONENT program)
+  install(FILES packaging/windows/how-to-use.txt DESTINATION . COMPONENT program)
+  # The texts with CR LF line ends, which every Windows editor shows as
+  # lines: Notepad before Windows 10 shows LF ends as one long line. The
+  # LICENSE is named so that a double click opens it in a text editor.
+  foreach(text README.md LICENSE)
+    file(READ ${text} content)
+    string(REPLACE "\n" "\r\n" content "${content}")
+    set(windows_name ${text})
+    if(text STREQUAL "LICENSE")
+      set(windows_name LICENSE.txt)
+    endif()
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/windows/${windows_name} "${content}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${text})
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/windows/${windows_name} DESTINATION . COMPONENT program)
+  endforeach()
 else()
   # The page carries the project's version; it and the changelog are
   # installed compressed, as Debian's packages have them, without a time

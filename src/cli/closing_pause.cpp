@@ -1,6 +1,7 @@
 #include "cli/closing_pause.h"
 
-bool waits_before_closing(int status, platform::console_facts console)
+bool waits_before_closing(int status, console_facts console)
 {
-    return status != 0 && console.error_on_console && console.attached_processes == 1;
+    return status != 0 && console.error_on_console && console.attached_processes == 1 &&
+           console.window_shown;
 }

@@ -48,20 +48,20 @@ std::vector<std::string> windows_arguments(std::string_view text)
     }
 }
 
-std::vector<std::string> command_names(platform::name_rules rules, std::string_view command_line,
+std::vector<std::string> command_names(name_rules rules, std::string_view command_line,
                                        std::span<char* const> arguments)
 {
-    if (rules == platform::name_rules::windows) {
+    if (rules == name_rules::windows) {
         return windows_arguments(command_tail(command_line));
     }
     return arguments.size() > 1 ? std::vector<std::string>(arguments.begin() + 1, arguments.end())
                                 : std::vector<std::string>();
 }
 
-std::string file_name_as_written(platform::name_rules rules, std::string_view name)
+std::string file_name_as_written(name_rules rules, std::string_view name)
 {
     std::string file_name(name);
-    if (rules == platform::name_rules::windows) {
+    if (rules == name_rules::windows) {
         std::erase(file_name, '"');
         // The host drops blanks and dots at the end of a name when it opens
         // it; dropped here too, the converted file is named after the file

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "files/name_rules.h"
 
 // The arguments that `text` holds by the Windows C runtime's rules: blanks and
 // tabs outside double quotes separate them, a quote opens or closes a quoted
@@ -18,7 +18,7 @@ std::vector<std::string> windows_arguments(std::string_view text);
 // see them: the separate arguments the host passed, or where the host keeps
 // only one command line (Windows), that line's tail split as its C runtime
 // splits it.
-std::vector<std::string> command_names(platform::name_rules rules, std::string_view command_line,
+std::vector<std::string> command_names(name_rules rules, std::string_view command_line,
                                        std::span<char* const> arguments);
 
 // The file name that `name`, as written on the command line, stands for.
@@ -26,4 +26,4 @@ std::vector<std::string> command_names(platform::name_rules rules, std::string_v
 // dot, so there every quote is the shell's quoting and is dropped, and so are
 // blanks and dots at the end (not those of a last part "." or ".."); elsewhere
 // the name stands as written.
-std::string file_name_as_written(platform::name_rules rules, std::string_view name);
+std::string file_name_as_written(name_rules rules, std::string_view name);

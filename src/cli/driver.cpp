@@ -7,13 +7,19 @@
 
 #include "cli/closing_pause.h"
 #include "cli/command_names.h"
-#include "cli/file_replacement.h"
+#include "cli/converted_names.h"
 #include "cli/help.h"
+#include "cli/listing_check.h"
 #include "cli/messages.h"
+#include "files/retries.h"
 #include "cli/wildcards.h"
 #include "cli/windows_paths.h"
 #include "convert/conversion.h"
-#include "platform/platform.h"
+#include "files/file_replacement.h"
+#include "files/listing_lookup.h"
+#include "files/name_rules.h"
+#include "platform/console_and_process.h"
+#include "platform/files_and_folders.h"
 #include "text/temp_string.h"
 #include "text/text_operations.h"
 
@@ -42,7 +48,10 @@ constexpr std::string_view end_of_options = "--";
 // invalid name it is to the host.
 std::string unopened_reason(const std::string& input_name, platform::host_error error)
 {
-    if (platform::host_name_rules() == platform::name_rules::windows && holds_wildcard(input_name)) {
+    if (input_name.empty()) {
+        return std::string(no_name_reason);
+    }
+    if (host_name_rules() == name_rules::windows && holds_wildcard(input_name)) {
         return std::string(no_match_reason);
     }
     return reason_line(error);
@@ -57,7 +66,7 @@ int report_unopened(const std::string& input_name, platform::host_error error)
     }
     fail(cannot_open, input_name, unopened_reason(input_name, error));
     if (wants_usage(input_name)) {
-        platform::write_error(usage_line(platform::host_name_rules()));
+        platform::write_error(usage_line(host_name_rules()));
     }
     return 1;
 }
@@ -72,37 +81,28 @@ struct listing_name {
 listing_name input_name_from(std::string_view written)
 {
     // Copied at once: the name outlives the temporary strings behind it.
-    const std::string typed = file_name_as_written(platform::host_name_rules(), trim_left(written));
+    const std::string typed = file_name_as_written(host_name_rules(), trim_left(written));
     return {typed, std::string(lower_copy(typed))};
 }
 
 // Opened under the names the host's file calls take; messages keep the name
-// as the user wrote it, lowered.
-platform::opened_listing open_listing(const listing_name& name)
+// as the user wrote it, lowered. A listing that another program holds for a
+// moment is waited for, as a converted file is.
+opened_listing open_listing(const listing_name& name)
 {
-    const platform::name_rules rules = platform::host_name_rules();
-    return platform::open_listing(host_file_name(rules, name.typed),
+    const name_rules rules = host_name_rules();
+    return retried_while(
+        [&] {
+            return ::open_listing(rules, host_file_name(rules, name.typed),
                                   host_file_name(rules, name.lowered));
-}
-
-// Beside the listing opened, named after the lowered name. Where names match
-// regardless of case, the name opened is the lowered one itself; elsewhere
-// the path opened differs from the lowered name only in the case of its
-// letters, so its folder ends where the lowered name's does.
-std::string converted_name(const platform::opened_listing& listing, const std::string& lowered)
-{
-    if (platform::host_name_rules() == platform::name_rules::windows) {
-        return listing.path + ".mml";
-    }
-    const std::size_t entry = lowered.rfind('/') + 1;
-    const std::string found = listing.path.substr(0, entry) + lowered.substr(entry);
-    return std::string(join_strings({found, ".mml"}));
+        },
+        held_by_another_program);
 }
 
 // The listings `name` stands for: those a wildcard in it matches, or itself.
 std::vector<listing_name> listings_of(const listing_name& name)
 {
-    const std::vector<std::string> matched = listings_named(platform::host_name_rules(), name.lowered);
+    const std::vector<std::string> matched = listings_named(host_name_rules(), name.lowered);
     if (matched.size() == 1 && matched.front() == name.lowered) {
         return {name};
     }
@@ -119,7 +119,7 @@ struct listing_scope {
     ~listing_scope() { release_temp_strings(); }
 };
 
-int convert_opened_listing(const std::string& input_name, const platform::opened_listing& listing)
+int convert_opened_listing(const std::string& input_name, const opened_listing& listing)
 {
     const listing_scope scope;
     const platform::file input_stream = listing.opened.get();
@@ -127,16 +127,20 @@ int convert_opened_listing(const std::string& input_name, const platform::opened
     // listing that cannot be read leaves an earlier converted file as it was.
     platform::host_error read_error;
     const std::optional<std::string> converted = convert_listing([&](std::span<char> buffer) {
-        const platform::read_result read = platform::read_file(input_stream, buffer);
+        // A part locked by another program is read again once it lets go.
+        const platform::read_result read = retried_while(
+            [&] { return platform::read_file(input_stream, buffer); }, held_by_another_program);
         read_error = read.error;
         return read.count;
     });
     if (!converted) {
         return fail(cannot_read, input_name, reason_line(read_error));
     }
-    const std::string output_name(join_strings({input_name, ".mml"}));
-    const replacement_outcome outcome =
-        replace_file(converted_name(listing, input_name), input_stream, *converted);
+    const converted_names output =
+        converted_names_of(host_name_rules(), input_name, listing.path,
+                           platform::long_entry_name(listing.path));
+    const std::string& output_name = output.shown;
+    const replacement_outcome outcome = replace_file(output.path, input_stream, *converted);
     switch (outcome.result) {
     case replacement_result::written:
         return 0;
@@ -145,12 +149,12 @@ int convert_opened_listing(const std::string& input_name, const platform::opened
     case replacement_result::cannot_write:
         break;
     }
-    return fail(cannot_write, output_name, reason_line(outcome.error));
+    return fail(cannot_write, output_name, reason_line(outcome.error, outcome.refused));
 }
 
 int convert_named_listing(const listing_name& input_name)
 {
-    const platform::opened_listing listing = open_listing(input_name);
+    const opened_listing listing = open_listing(input_name);
     if (!listing.opened) {
         return report_unopened(input_name.lowered, listing.error);
     }
@@ -169,7 +173,7 @@ std::optional<int> convert_each_name(std::span<const std::string> names)
         input_names.insert(input_names.end(), listings.begin(), listings.end());
     }
     for (std::size_t first = 0; first < input_names.size(); ++first) {
-        const platform::opened_listing listing = open_listing(input_names[first]);
+        const opened_listing listing = open_listing(input_names[first]);
         if (listing.opened) {
             int status = 0;
             for (std::size_t missing = 0; missing < first; ++missing) {
@@ -186,16 +190,40 @@ std::optional<int> convert_each_name(std::span<const std::string> names)
     return std::nullopt;
 }
 
+// --check and the `names` after it: each listing explained, none converted.
+int check_named_listings(std::span<const std::string> names)
+{
+    int status = 0;
+    std::size_t checked = 0;
+    for (const std::string& name : names) {
+        for (const listing_name& input_name : listings_of(input_name_from(name))) {
+            const opened_listing listing = open_listing(input_name);
+            const int listing_status = listing.opened ? check_opened_listing(input_name.lowered, listing.opened.get())
+                                                      : report_unopened(input_name.lowered, listing.error);
+            status = worse_status(status, listing_status);
+            checked += input_name.lowered == end_of_options ? 0 : 1;
+        }
+    }
+    if (checked == 0) {
+        return report_unopened({}, {});
+    }
+    return status;
+}
+
 int convert_named_listings(std::string_view command_line, std::span<const std::string> names)
 {
     const listing_name input_name = input_name_from(command_tail(command_line));
     // The whole rest of the line is one name whenever it names a listing, so
     // a name with blanks needs no quotes.
-    const platform::opened_listing listing = open_listing(input_name);
+    const opened_listing listing = open_listing(input_name);
     if (listing.opened) {
         return convert_opened_listing(input_name.lowered, listing);
     }
-    const platform::name_rules rules = platform::host_name_rules();
+    if (held_by_another_program(listing.error)) {
+        // A file of that name is there: the line names it.
+        return report_unopened(input_name.lowered, listing.error);
+    }
+    const name_rules rules = host_name_rules();
     if (const std::optional<std::string> text = requested_text(rules, input_name.lowered)) {
         if (!platform::write_output(*text)) {
             platform::write_error(cannot_write_output);
@@ -203,13 +231,18 @@ int convert_named_listings(std::string_view command_line, std::span<const std::s
         }
         return 0;
     }
+    // As for --help, a file of the option's name is converted.
+    if (!names.empty() && input_name_from(names.front()).lowered == check_option &&
+        (names.size() == 1 || !open_listing(input_name_from(names.front())).opened)) {
+        return check_named_listings(names.subspan(1));
+    }
     if (names.size() > 1 || holds_wildcard(input_name.lowered)) {
         if (const std::optional<int> status = convert_each_name(names)) {
             return *status;
         }
     }
     fail(cannot_open, input_name.lowered, unopened_reason(input_name.lowered, listing.error));
-    if (input_name.lowered.empty() && rules == platform::name_rules::windows) {
+    if (input_name.lowered.empty() && rules == name_rules::windows) {
         // Most often a double click on the program: its window then shows
         // what to do, and waits for a key before it closes.
         platform::write_error(help_text(rules, "\r\n"));
@@ -234,7 +267,9 @@ int reporting_out_of_memory(Run run)
 // messages can be read.
 int pausing_on_failure(int status)
 {
-    if (waits_before_closing(status, platform::console_state())) {
+    if (waits_before_closing(
+            status, console_facts{platform::error_on_console(), platform::attached_processes(),
+                                  platform::console_window_shown()})) {
         platform::write_error(press_any_key);
         platform::wait_for_key();
     }
@@ -254,7 +289,7 @@ int run_converter(int argument_count, char** arguments)
     return pausing_on_failure(reporting_out_of_memory([&] {
         const std::string command_line = platform::command_line(argument_count, arguments);
         const std::vector<std::string> names = command_names(
-            platform::host_name_rules(), command_line,
+            host_name_rules(), command_line,
             std::span<char* const>(arguments, static_cast<std::size_t>(argument_count)));
         return convert_named_listings(command_line, names);
     }));

@@ -2,12 +2,12 @@
 
 namespace {
 
-std::string_view where_to_read_more(platform::name_rules rules)
+std::string_view where_to_read_more(name_rules rules)
 {
-    return rules == platform::name_rules::windows ? "how-to-use.txt" : "man chan2mml";
+    return rules == name_rules::windows ? "how-to-use.txt" : "man chan2mml";
 }
 
-std::string usage_text(platform::name_rules rules)
+std::string usage_text(name_rules rules)
 {
     return std::string("usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower "
                        "case; see ")
@@ -17,17 +17,18 @@ std::string usage_text(platform::name_rules rules)
 
 } // namespace
 
-std::string usage_line(platform::name_rules rules)
+std::string usage_line(name_rules rules)
 {
     return usage_text(rules).append("\r\n");
 }
 
-std::string help_text(platform::name_rules rules, std::string_view line_end)
+std::string help_text(name_rules rules, std::string_view line_end)
 {
-    const bool windows = rules == platform::name_rules::windows;
+    const bool windows = rules == name_rules::windows;
     std::string text;
     const auto line = [&](std::string_view words) { text.append(words).append(line_end); };
     line(usage_text(rules));
+    line("   or: chan2mml --check LISTING...");
     line("Converts each channel listing into an MML file: the line after the marker");
     line("line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.");
     line("The converted file goes beside its listing, under the listing's name in");
@@ -35,21 +36,37 @@ std::string help_text(platform::name_rules rules, std::string_view line_end)
     if (windows) {
         line("Drop one or more listings onto chan2mml.exe in Explorer, or name them");
         line("in cmd or PowerShell: chan2mml.exe song.txt");
-        line("More in how-to-use.txt, beside chan2mml.exe.");
-    } else {
-        line("More in the manual: man chan2mml");
     }
+    line("");
+    line("Options:");
+    line("  --check    for each listing named after it, tell which channels it has");
+    line("             and why any is missing; convert nothing");
+    line("  --help     show this help");
+    line("  --version  show the version and the licence");
+    line("  --         the names after it are listings, whatever they look like");
+    line("");
+    line("Exit status:");
+    line("  0  every listing converted; with --check, no trouble found");
+    line("  1  a listing or its converted file could not be opened, read or written");
+    line("  2  with --check, a line nearly is a marker line or the file is no listing");
+    line("");
+    line(windows ? "More in how-to-use.txt, beside chan2mml.exe." : "More in the manual: man chan2mml");
     return text;
 }
 
-std::optional<std::string> requested_text(platform::name_rules rules, std::string_view input_name)
+std::optional<std::string> requested_text(name_rules rules, std::string_view input_name)
 {
-    const std::string_view line_end = rules == platform::name_rules::windows ? "\r\n" : "\n";
+    const std::string_view line_end = rules == name_rules::windows ? "\r\n" : "\n";
     if (input_name == "--help" || input_name == "-h" || input_name == "/?") {
         return help_text(rules, line_end);
     }
     if (input_name == "--version") {
-        return std::string("chan2mml " CHAN2MML_VERSION).append(line_end);
+        std::string text;
+        for (const std::string_view line : {"chan2mml " CHAN2MML_VERSION, "Copyright (c) 2026 the chan2mml authors",
+                                            "License MIT: <https://opensource.org/licenses/MIT>"}) {
+            text.append(line).append(line_end);
+        }
+        return text;
     }
     return std::nullopt;
 }

@@ -1,5 +1,5 @@
 #include "cli/driver.h"
-#include "platform/platform.h"
+#include "platform/console_and_process.h"
 
 int main(int argument_count, char** arguments)
 {

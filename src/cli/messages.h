@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "files/refusal.h"
+#include "platform/host_errors.h"
 
 // What the program says on standard error. Each line ends in CR LF, like the
 // converted file, on every host.
@@ -15,13 +16,27 @@ inline constexpr std::string_view out_of_memory = "Out of memory\r\n";
 inline constexpr std::string_view press_any_key = "Press any key to close this window.";
 inline constexpr std::string_view cannot_write_output = "Can't write standard output\r\n";
 
-// A failure line: `message` and the name it concerns.
+// `name` as every message shows it. Each byte of a control character (C0,
+// DEL, C1 in UTF-8) or of a bidirectional control (U+202A to U+202E, U+2066
+// to U+2069) is written as \xHH, so that no name can forge a line of its own,
+// drive the terminal or reorder what it shows; every other byte is written as
+// it is, backslashes included, so the form cannot be read back: it is for
+// eyes, not for programs.
+std::string shown_name(std::string_view name);
+
+// A failure line: `message` and the name it concerns, shown as above.
 std::string failure_line(std::string_view message, std::string_view name);
 
+// The reason for a file that another program holds.
+inline constexpr std::string_view in_use_reason = "in use by another program";
+
 // The line after a failure line, saying why: the program's own words where it
-// refuses, otherwise the host's.
+// refuses or where the file is in use, otherwise the host's.
 std::string reason_line(platform::host_error error,
-                        platform::refusal refused = platform::refusal::none);
+                        refusal refused = refusal::none);
+
+// The reason line for a run that names no listing.
+inline constexpr std::string_view no_name_reason = "  no listing was named\r\n";
 
 // The reason line for a name holding a wildcard that matched no file.
 inline constexpr std::string_view no_match_reason = "  no file matches it\r\n";

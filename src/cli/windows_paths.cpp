@@ -1,4 +1,5 @@
 #include "cli/windows_paths.h"
+#include "platform/files_and_folders.h"
 
 #include <algorithm>
 #include <vector>
@@ -152,9 +153,9 @@ std::string extended_path(std::string_view name, std::string_view current_direct
     return extended;
 }
 
-std::string host_file_name(platform::name_rules rules, std::string_view name)
+std::string host_file_name(name_rules rules, std::string_view name)
 {
-    if (rules != platform::name_rules::windows) {
+    if (rules != name_rules::windows) {
         return std::string(name);
     }
     const std::optional<std::string> start = starting_directory(name);

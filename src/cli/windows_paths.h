@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "files/name_rules.h"
 
 // Windows names as the file calls take them: in extended form
 // ("\\?\C:\songs\song.txt", "\\?\UNC\server\share\song.txt"), which the host
@@ -29,4 +29,4 @@ std::string extended_path(std::string_view name, std::string_view current_direct
 
 // The name that the file calls of a host with `rules` take for `name`: its
 // extended form on Windows, the name itself elsewhere.
-std::string host_file_name(platform::name_rules rules, std::string_view name);
+std::string host_file_name(name_rules rules, std::string_view name);

@@ -4,13 +4,6 @@
 
 namespace {
 
-constexpr std::array<std::string_view, channel_count> marker_lines = {
-    "Channel: 1",  "Channel: 2",  "Channel: 3",  "Channel: 4",
-    "Channel: 5",  "Channel: 6",  "Channel: 7",  "Channel: 8",
-    "Channel: 9",  "Channel: 10", "Channel: 11", "Channel: 12",
-    "Channel: 13", "Channel: 14", "Channel: 15", "Channel: 16",
-};
-
 constexpr std::array<std::string_view, channel_count> track_letters = {
     "A ", "B ", "C ", "D ", "E ", "F ", "G ", "H ",
     "I ", "J ", "K ", "L ", "M ", "N ", "O ", "P ",
@@ -20,10 +13,16 @@ constexpr std::array<std::string_view, channel_count> track_letters = {
 
 std::optional<int> marker_channel(std::string_view line)
 {
-    for (int channel = 1; channel <= channel_count; ++channel) {
-        if (line == marker_lines[channel - 1]) {
-            return channel;
-        }
+    constexpr std::string_view prefix = "Channel: ";
+    if (!line.starts_with(prefix)) {
+        return std::nullopt;
+    }
+    const std::string_view number = line.substr(prefix.size());
+    if (number.size() == 1 && number[0] >= '1' && number[0] <= '9') {
+        return number[0] - '0';
+    }
+    if (number.size() == 2 && number[0] == '1' && number[1] >= '0' && number[1] <= '0' + channel_count - 10) {
+        return 10 + (number[1] - '0');
     }
     return std::nullopt;
 }

@@ -80,6 +80,14 @@ void listing_reader::refill(std::size_t wanted)
         }
         bytes_read_ += static_cast<std::uint64_t>(count);
         end_ += static_cast<std::size_t>(count);
+        // A pipe gives what its writer has written so far: a line end among
+        // it settles the piece before it, and the writer may wait to hear so
+        // before it writes more. A file's reads fill the buffer and stop here
+        // by size.
+        if (end_ - begin_ < wanted &&
+            std::memchr(data_ + end_ - static_cast<std::size_t>(count), '\n', static_cast<std::size_t>(count)) != nullptr) {
+            break;
+        }
     }
 }
 
@@ -97,7 +105,7 @@ std::optional<std::string_view> listing_reader::read_text_line()
     // One byte past the longest piece tells whether a CR at its end is part
     // of a CR LF, and whether an LF closes a line that just fills a piece.
     const std::size_t window_size = longest_piece + 1;
-    if (end_ - begin_ < window_size && !at_end_) {
+    if (end_ - begin_ < window_size && !at_end_ && find_byte(data_ + begin_, data_ + end_, '\n') == nullptr) {
         refill(window_size);
     }
     cut_at_end_mark(std::min(end_, begin_ + window_size));

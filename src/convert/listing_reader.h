@@ -41,7 +41,7 @@ private:
     std::string_view held() const { return {data_ + begin_, end_ - begin_}; }
 
     // Moves the bytes held to the front of the buffer, then reads until at
-    // least `wanted` bytes are held or the data ends.
+    // least `wanted` bytes are held, a read brings an LF, or the data ends.
     void refill(std::size_t wanted);
 
     // Ends the data at the first Ctrl-Z among the bytes held below `limit`.

@@ -9,14 +9,6 @@
 
 namespace {
 
-// "Channel: 16" with a few stray bytes around it; anything longer is some
-// other line.
-constexpr std::size_t longest_near_miss = 40;
-
-// Where a NUL or the first line end tells that a file is no listing.
-constexpr std::size_t nul_window = 1024;
-constexpr std::size_t line_end_window = 64 * 1024;
-
 constexpr std::string_view byte_order_mark_bytes = "\xEF\xBB\xBF";
 constexpr std::string_view word = "Channel";
 
@@ -47,7 +39,10 @@ std::optional<near_miss> near_miss_of(std::string_view line, std::uint64_t line_
         return std::nullopt;
     }
     unsigned differences = 0;
-    std::string cleaned;
+    // On the stack: most lines tested are no near miss, and the test runs
+    // on every line that may be one.
+    std::array<char, longest_near_miss> cleaned;
+    std::size_t cleaned_size = 0;
     for (std::size_t index = 0; index < line.size(); ++index) {
         if (line[index] == '\0') {
             differences |= nul_byte;
@@ -55,10 +50,10 @@ std::optional<near_miss> near_miss_of(std::string_view line, std::uint64_t line_
             differences |= byte_order_mark;
             index += byte_order_mark_bytes.size() - 1;
         } else {
-            cleaned += line[index];
+            cleaned[cleaned_size++] = line[index];
         }
     }
-    std::string_view rest = cleaned;
+    std::string_view rest(cleaned.data(), cleaned_size);
     const std::size_t leading = count_blanks(rest);
     const std::size_t trailing =
         static_cast<std::size_t>(std::find_if_not(rest.rbegin(), rest.rend(), is_blank) - rest.rbegin());
@@ -101,90 +96,4 @@ std::optional<near_miss> near_miss_of(std::string_view line, std::uint64_t line_
         channel = 0;
     }
     return near_miss{channel, line_number, std::string(line), differences};
-}
-
-std::optional<near_miss_report> find_near_misses(const listing_source& source, channel_set missing,
-                                                 std::size_t most_each)
-{
-    near_miss_report report{listing_kind::text, {}};
-    std::array<std::size_t, channel_count + 1> found_each{};
-    std::array<char, 64 * 1024> buffer;
-    // The line read so far, kept only while it is short enough to be a near miss.
-    std::string line;
-    bool line_too_long = false;
-    std::uint64_t line_number = 1;
-    bool line_end_seen = false;
-    bool nul_seen = false;
-
-    const auto end_line = [&] {
-        if (!line_too_long) {
-            if (line.ends_with('\r')) {
-                line.pop_back();
-            }
-            if (std::optional<near_miss> miss = near_miss_of(line, line_number)) {
-                const bool wanted = miss->channel == 0 || missing.contains(miss->channel);
-                if (wanted && found_each[static_cast<std::size_t>(miss->channel)]++ < most_each) {
-                    report.near_misses.push_back(std::move(*miss));
-                }
-            }
-        }
-        line.clear();
-        line_too_long = false;
-        ++line_number;
-    };
-    // How the file starts tells its kind, so its first bytes are read even
-    // past a Ctrl-Z.
-    std::uint64_t file_offset = 0;
-    std::uint64_t data_size = 0;
-    for (bool data_ended = false; !data_ended || file_offset < line_end_window;) {
-        const std::ptrdiff_t count = source(buffer);
-        if (count < 0) {
-            return std::nullopt;
-        }
-        if (count == 0) {
-            break;
-        }
-        const std::string_view raw(buffer.data(), static_cast<std::size_t>(count));
-        if (file_offset < nul_window && raw.substr(0, nul_window - file_offset).find('\0') != std::string_view::npos) {
-            nul_seen = true;
-        }
-        if (file_offset < line_end_window &&
-            raw.substr(0, line_end_window - file_offset).find('\n') != std::string_view::npos) {
-            line_end_seen = true;
-        }
-        file_offset += raw.size();
-        if (data_ended) {
-            continue;
-        }
-        std::string_view bytes = raw;
-        if (const std::size_t mark = bytes.find(end_of_data); mark != std::string_view::npos) {
-            bytes = bytes.substr(0, mark);
-            data_ended = true;
-        }
-        data_size += bytes.size();
-        while (!bytes.empty()) {
-            const std::size_t end = bytes.find('\n');
-            const std::string_view part = bytes.substr(0, end);
-            if (!line_too_long) {
-                line_too_long = line.size() + part.size() > longest_near_miss + 1;
-                if (!line_too_long) {
-                    line.append(part);
-                }
-            }
-            if (end == std::string_view::npos) {
-                break;
-            }
-            end_line();
-            bytes.remove_prefix(end + 1);
-        }
-    }
-    if (!line.empty() || line_too_long) {
-        end_line();
-    }
-    if (nul_seen || (!line_end_seen && file_offset >= line_end_window)) {
-        report.kind = listing_kind::not_text;
-    } else if (data_size == 0) {
-        report.kind = listing_kind::empty;
-    }
-    return report;
 }

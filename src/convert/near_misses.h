@@ -4,24 +4,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "convert/channel_markers.h"
-#include "convert/listing_reader.h"
 
-// Why a channel is missing from a converted file: the lines of the listing
-// that nearly are a marker line, and whether the file looks like a listing
-// at all. Read in a pass of its own, only once a conversion has shown that
-// some channel is missing, so the conversion itself never pays for it.
+// The lines of a listing that nearly are a marker line, and how each
+// differs from one.
 
-enum class listing_kind {
-    text,
-    // No bytes before the end of the data.
-    empty,
-    // A NUL in the first bytes, or no line end in the first 64 KiB: more
-    // likely a picture or an archive than a listing.
-    not_text,
-};
+// "Channel: 16" with a few stray bytes around it; any longer line is some
+// other line.
+inline constexpr std::size_t longest_near_miss = 40;
 
 // Each way a near miss differs from a marker line; a line may show several.
 enum near_miss_difference : unsigned {
@@ -46,18 +38,6 @@ struct near_miss {
     // Bits of near_miss_difference.
     unsigned differences;
 };
-
-struct near_miss_report {
-    listing_kind kind;
-    // In the order of the listing, at most `most_each` for each channel and
-    // as many that name no channel.
-    std::vector<near_miss> near_misses;
-};
-
-// Near misses of the `missing` channels' marker lines, and of marker lines
-// of no channel, up to the end of the data; nothing when a read failed.
-std::optional<near_miss_report> find_near_misses(const listing_source& source, channel_set missing,
-                                                 std::size_t most_each = 3);
 
 // The near-miss test alone, for one line's bytes without its line end:
 // nothing when the line is no near miss (an exact marker line is none).

@@ -64,9 +64,7 @@ std::string_view trim_left(std::string_view text)
 std::string_view lower_copy(std::string_view text)
 {
     std::span<char> block = temp_string(text.size());
-    std::transform(text.begin(), text.end(), block.begin(), [](char byte) {
-        return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-    });
+    std::transform(text.begin(), text.end(), block.begin(), lowered_letter);
     return {block.data(), text.size()};
 }
 

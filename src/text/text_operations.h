@@ -16,6 +16,12 @@ std::string_view command_tail(std::string_view command_line);
 // An empty text is handed back as it came, without a draw.
 std::string_view trim_left(std::string_view text);
 
+// `byte` lowered where it is A to Z, otherwise itself.
+constexpr char lowered_letter(char byte)
+{
+    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
 // A copy of `text` with A to Z lowered; every other byte is left as it is.
 std::string_view lower_copy(std::string_view text);
 

@@ -9,7 +9,7 @@ namespace {
 struct pause_case {
     std::string name;
     int status;
-    platform::console_facts console;
+    console_facts console;
     bool waits;
 };
 
@@ -20,18 +20,19 @@ void PrintTo(const pause_case& value, std::ostream* out)
 
 class ClosingPause : public testing::TestWithParam<pause_case> {};
 
-TEST_P(ClosingPause, OnlyAFailureInAConsoleOfItsOwnWaits)
+TEST_P(ClosingPause, OnlyAFailureInAShownConsoleOfItsOwnWaits)
 {
     EXPECT_EQ(waits_before_closing(GetParam().status, GetParam().console), GetParam().waits);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClosingPause,
-    testing::Values(pause_case{"FailureInOwnConsole", 1, {true, 1}, true},
-                    pause_case{"SuccessInOwnConsole", 0, {true, 1}, false},
-                    pause_case{"FailureInSharedConsole", 1, {true, 2}, false},
-                    pause_case{"FailureWithoutConsole", 1, {false, 0}, false},
-                    pause_case{"FailureInOwnConsoleWritingElsewhere", 1, {false, 1}, false}),
+    testing::Values(pause_case{"FailureInOwnConsole", 1, {true, 1, true}, true},
+                    pause_case{"SuccessInOwnConsole", 0, {true, 1, true}, false},
+                    pause_case{"FailureInSharedConsole", 1, {true, 2, true}, false},
+                    pause_case{"FailureWithoutConsole", 1, {false, 0, false}, false},
+                    pause_case{"FailureInOwnConsoleWritingElsewhere", 1, {false, 1, true}, false},
+                    pause_case{"FailureInOwnConsoleWithoutAWindow", 1, {true, 1, false}, false}),
     [](const testing::TestParamInfo<pause_case>& info) { return info.param.name; });
 
 } // namespace

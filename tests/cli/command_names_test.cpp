@@ -53,18 +53,18 @@ TEST(CommandNames, PosixTakesTheSeparateArguments)
     char first[] = "a b.txt";
     char second[] = "\"c\".txt";
     char* arguments[] = {program, first, second};
-    EXPECT_EQ(command_names(platform::name_rules::posix, "ignored line", arguments),
+    EXPECT_EQ(command_names(name_rules::posix, "ignored line", arguments),
               (std::vector<std::string>{"a b.txt", "\"c\".txt"}));
-    EXPECT_EQ(command_names(platform::name_rules::posix, "", std::span<char* const>(arguments, 1)),
+    EXPECT_EQ(command_names(name_rules::posix, "", std::span<char* const>(arguments, 1)),
               std::vector<std::string>{});
 }
 
 TEST(CommandNames, WindowsSplitsTheLineAfterTheProgramName)
 {
-    EXPECT_EQ(command_names(platform::name_rules::windows,
+    EXPECT_EQ(command_names(name_rules::windows,
                             R"("C:\Program Files\chan2mml.exe" "a b.txt" c.txt)", {}),
               (std::vector<std::string>{"a b.txt", "c.txt"}));
-    EXPECT_EQ(command_names(platform::name_rules::windows, "chan2mml.exe", {}),
+    EXPECT_EQ(command_names(name_rules::windows, "chan2mml.exe", {}),
               std::vector<std::string>{});
 }
 
@@ -84,8 +84,8 @@ class FileNameAsWritten : public testing::TestWithParam<written_name_case> {};
 
 TEST_P(FileNameAsWritten, FollowsTheHostsRules)
 {
-    EXPECT_EQ(file_name_as_written(platform::name_rules::posix, GetParam().written), GetParam().posix);
-    EXPECT_EQ(file_name_as_written(platform::name_rules::windows, GetParam().written),
+    EXPECT_EQ(file_name_as_written(name_rules::posix, GetParam().written), GetParam().posix);
+    EXPECT_EQ(file_name_as_written(name_rules::windows, GetParam().written),
               GetParam().windows);
 }
 

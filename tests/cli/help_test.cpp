@@ -6,7 +6,6 @@
 
 namespace {
 
-using platform::name_rules;
 
 TEST(RequestedText, OnlyTheExactRequestsAnswer)
 {
@@ -20,8 +19,14 @@ TEST(RequestedText, OnlyTheExactRequestsAnswer)
             EXPECT_EQ(requested_text(rules, other), std::nullopt) << other;
         }
     }
-    EXPECT_EQ(requested_text(name_rules::posix, "--version"), "chan2mml " CHAN2MML_VERSION "\n");
-    EXPECT_EQ(requested_text(name_rules::windows, "--version"), "chan2mml " CHAN2MML_VERSION "\r\n");
+    const std::string version = "chan2mml " CHAN2MML_VERSION "\nCopyright (c) 2026 the chan2mml authors\n"
+                                "License MIT: <https://opensource.org/licenses/MIT>\n";
+    EXPECT_EQ(requested_text(name_rules::posix, "--version"), version);
+    std::string windows_version;
+    for (const char byte : version) {
+        windows_version += byte == '\n' ? "\r\n" : std::string(1, byte);
+    }
+    EXPECT_EQ(requested_text(name_rules::windows, "--version"), windows_version);
 }
 
 TEST(HelpText, StartsWithTheUsageLineAndEndsEveryLineAlike)

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HostFileName, IsTheNameItselfOutsideWindows)
 {
-    EXPECT_EQ(host_file_name(platform::name_rules::posix, "../songs/aux.txt"), "../songs/aux.txt");
+    EXPECT_EQ(host_file_name(name_rules::posix, "../songs/aux.txt"), "../songs/aux.txt");
 }
 
 } // namespace

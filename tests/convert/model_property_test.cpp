@@ -6,6 +6,7 @@
 
 #include "support/chunked_source.h"
 #include "convert/conversion.h"
+#include "convert/explanation.h"
 #include "support/naive_model.h"
 
 using namespace std::string_literals;
@@ -94,6 +95,36 @@ TEST(NaiveModel, AgreesWithTheConversionOnAdversarialListings)
                 << "round " << round << ", path " << static_cast<int>(path);
             ASSERT_EQ(convert_listing(chunked_source(listing, chunk), scan_mode::fast, path), expected)
                 << "round " << round << ", path " << static_cast<int>(path) << ", chunk " << chunk;
+        }
+    }
+}
+
+// The channels that a converted file has lines for, bit n for channel n.
+std::uint32_t converted_channels(const std::string& converted)
+{
+    std::uint32_t channels = 0;
+    for (std::size_t line = converted.find('\n') + 1; (line = converted.find('\n', line) + 1) < converted.size();) {
+        channels |= std::uint32_t{1} << (converted[line] - 'A' + 1);
+    }
+    return channels;
+}
+
+TEST(Explanation, FindsTheChannelsTheConversionFinds)
+{
+    listing_generator generator(20261225);
+    std::mt19937 chunks(11);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string listing = generator.listing();
+        const std::size_t chunk = std::uniform_int_distribution<std::size_t>(1, 70000)(chunks);
+        const std::uint32_t converted = converted_channels(convert_listing_bytes(listing));
+        for (const search_path path : search_paths_here()) {
+            const std::optional<listing_explanation> explanation = explain_listing(chunked_source(listing, chunk), path);
+            ASSERT_TRUE(explanation);
+            std::uint32_t found = 0;
+            for (int channel = 1; channel <= channel_count; ++channel) {
+                found |= explanation->channels[channel - 1].found ? std::uint32_t{1} << channel : 0;
+            }
+            ASSERT_EQ(found, converted) << "round " << round << ", chunk " << chunk << ", path " << static_cast<int>(path);
         }
     }
 }

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/chunked_source.h"
-
 namespace {
 
 using namespace std::string_literals;
@@ -63,88 +61,5 @@ INSTANTIATE_TEST_SUITE_P(
                     line_case{"TooLong", "Channel: 1" + std::string(40, ' '), -1, 0},
                     line_case{"Empty", "", -1, 0}),
     [](const testing::TestParamInfo<line_case>& info) { return std::string(info.param.name); });
-
-channel_set all_but(std::initializer_list<int> found)
-{
-    channel_set missing = channel_set::all();
-    for (const int channel : found) {
-        missing.remove(channel);
-    }
-    return missing;
-}
-
-TEST(FindNearMisses, NumbersLinesAndKeepsAFewForEachMissingChannel)
-{
-    std::string listing = "title\r\nchannel: 1\r\nnotes\nChannel: 2\r\nCHANNEL: 2\n";
-    for (int copy = 0; copy < 5; ++copy) {
-        listing += "Channel:1\r\nChannel: 17\n";
-    }
-    listing += "channel: 3";
-    for (const std::size_t chunk : {std::size_t{5}, std::size_t{1} << 20}) {
-        const std::optional<near_miss_report> report = find_near_misses(chunked_source(listing, chunk), all_but({2}));
-        ASSERT_TRUE(report);
-        EXPECT_EQ(report->kind, listing_kind::text);
-        std::vector<std::pair<int, std::uint64_t>> got;
-        for (const near_miss& miss : report->near_misses) {
-            got.emplace_back(miss.channel, miss.line_number);
-        }
-        // Channel 2 was found, so its near miss on line 5 is not one.
-        const std::vector<std::pair<int, std::uint64_t>> expected{{1, 2}, {1, 6}, {0, 7}, {1, 8}, {0, 9}, {0, 11}, {3, 16}};
-        EXPECT_EQ(got, expected) << "chunk " << chunk;
-        EXPECT_EQ(report->near_misses[0].text, "channel: 1");
-    }
-}
-
-TEST(FindNearMisses, StopsAtTheEndOfData)
-{
-    const std::optional<near_miss_report> report =
-        find_near_misses(chunked_source("x\nchannel: 1\n\x1A" "channel: 2\n", 3), channel_set::all());
-    ASSERT_TRUE(report);
-    ASSERT_EQ(report->near_misses.size(), 1u);
-    EXPECT_EQ(report->near_misses[0].channel, 1);
-}
-
-TEST(FindNearMisses, ALongLineIsNoNearMissAndKeepsTheCount)
-{
-    const std::string listing = std::string(200000, 'x') + "channel: 1\nchannel: 1\n";
-    const std::optional<near_miss_report> report = find_near_misses(chunked_source(listing, 4096), channel_set::all());
-    ASSERT_TRUE(report);
-    ASSERT_EQ(report->near_misses.size(), 1u);
-    EXPECT_EQ(report->near_misses[0].line_number, 2u);
-}
-
-TEST(FindNearMisses, AFailedReadGivesNothing)
-{
-    EXPECT_FALSE(find_near_misses(chunked_source("channel: 1\n", 4, true), channel_set::all()));
-}
-
-struct kind_case {
-    const char* name;
-    std::string file;
-    listing_kind kind;
-};
-
-class ListingKind : public testing::TestWithParam<kind_case> {};
-
-TEST_P(ListingKind, TellsAListingFromOtherFiles)
-{
-    const std::optional<near_miss_report> report =
-        find_near_misses(chunked_source(GetParam().file, 1000), channel_set::all());
-    ASSERT_TRUE(report);
-    EXPECT_EQ(report->kind, GetParam().kind);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, ListingKind,
-    testing::Values(kind_case{"Empty", "", listing_kind::empty},
-                    kind_case{"OnlyCtrlZ", "\x1A", listing_kind::empty},
-                    kind_case{"OneLineNoLineEnd", "Channel 1", listing_kind::text},
-                    kind_case{"Listing", "title\r\nchannel: 1\r\n", listing_kind::text},
-                    // A picture's signature holds CR LF and a Ctrl-Z; its NUL bytes tell it.
-                    kind_case{"Picture", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, listing_kind::not_text},
-                    kind_case{"NulLate", std::string(2000, 'a') + "\n\0"s, listing_kind::text},
-                    kind_case{"NoLineEndIn64KiB", std::string(64 * 1024, 'a') + "\n", listing_kind::not_text},
-                    kind_case{"LineEndAtLastPlace", std::string(64 * 1024 - 1, 'a') + "\n", listing_kind::text}),
-    [](const testing::TestParamInfo<kind_case>& info) { return std::string(info.param.name); });
 
 } // namespace

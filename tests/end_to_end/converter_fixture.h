@@ -15,7 +15,7 @@
 
 inline const std::string converted_header = "Converted MML\r\n180\r\n";
 
-inline const platform::name_rules host_rules = platform::host_name_rules();
+inline const name_rules host_rules = host_name_rules();
 
 // Follows the message when the name looks like an option, or on POSIX when
 // it is missing.
@@ -34,7 +34,6 @@ inline std::string reason_line([[maybe_unused]] const std::string& posix,
 }
 
 inline const std::string no_such_file = reason_line("No such file or directory", "File not found");
-inline const std::string empty_name = reason_line("No such file or directory", "Path not found");
 inline const std::string is_a_directory = reason_line("Is a directory", "Access denied");
 // Where the program expands wildcards itself, a name with one that matched
 // no file.
@@ -43,8 +42,8 @@ inline const std::string no_match = "  no file matches it\r\n";
 // What a run without a name writes: on Windows, most often a double click,
 // the whole help.
 inline const std::string no_name_message =
-    "Can't open file \r\n" + empty_name +
-    (host_rules == platform::name_rules::windows ? help_text(host_rules, "\r\n") : usage);
+    "Can't open file \r\n  no listing was named\r\n" +
+    (host_rules == name_rules::windows ? help_text(host_rules, "\r\n") : usage);
 
 // A path as UTF-8 bytes with '/' between its parts, whatever the host's own
 // encoding of names.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,27 @@ TEST_F(ConverterProgram, QuotesAndTrailingBlanksStayInTheName)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standard_error, "Can't open file song.txt \r\n" + no_such_file);
     EXPECT_FALSE(exists("song.txt.mml"));
+}
+
+// A name can hold any byte but '/' and NUL: one forging a reason line and a
+// failure line of its own, and escape sequences that retitle the window and
+// clear the screen, is shown escaped; the converted file takes its bytes.
+TEST_F(ConverterProgram, FileNameWithControlsIsShownEscaped)
+{
+    const std::string name = "Song\r\n  Permission denied\r\n\x1b]0;Title\a\x1b[2J.txt";
+    const std::string converted_name = "song\r\n  permission denied\r\n\x1b]0;title\a\x1b[2j.txt.mml";
+    write_file(name, listing);
+    EXPECT_EQ(run({name}).status, 0);
+    EXPECT_EQ(entries(), (std::vector<std::string>{name, converted_name}));
+    EXPECT_EQ(read_file(converted_name), converted);
+
+    std::filesystem::remove(path(converted_name));
+    std::filesystem::create_directory(path(converted_name));
+    const program_run result = run({name});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error,
+              "Can't open file song\\x0D\\x0A  permission denied\\x0D\\x0A\\x1B]0;title\\x07\\x1B[2j.txt.mml\r\n" +
+                  is_a_directory);
 }
 
 TEST_F(ConverterProgram, ConvertedNameLeadingToTheListingIsRefused)
@@ -117,6 +139,36 @@ TEST_F(ConverterProgram, FifoListingConvertsLikeAFile)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(read_file("fifo.txt.mml"), converted_header + "A c\r\nB d+\r\n");
+}
+
+TEST_F(ConverterProgram, PipeIsConvertedOnceItsSixteenthNoteIsIn)
+{
+    ASSERT_EQ(::mkfifo(path("piped.txt").c_str(), 0600), 0);
+    std::string listing;
+    std::string expected = converted_header;
+    for (int channel = 1; channel <= 16; ++channel) {
+        listing += "Channel: " + std::to_string(channel) + "\nnote\n";
+        expected += std::string(1, static_cast<char>('A' + channel - 1)) + " note\r\n";
+    }
+    std::promise<void> run_over;
+    std::thread writer([&, over = run_over.get_future()] {
+        std::ofstream fifo(path("piped.txt"), std::ios::binary);
+        fifo << listing << std::flush;
+        // The writer stays open until the run is over: a program that read
+        // on to the end of the data would still be waiting.
+        over.wait();
+    });
+    // The limit only keeps a faulty program from holding the suite; a run
+    // that waits for the writer reaches it, and any other run ends at once.
+    run_options options;
+    options.timeout = std::chrono::seconds(60);
+    const program_run result = run_converter_program(directory_, {"piped.txt"}, options);
+    run_over.set_value();
+    writer.join();
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(read_file("piped.txt.mml"), expected);
 }
 
 TEST_F(ConverterProgram, UnreadableListingLeavesTheConvertedFileAsItWas)

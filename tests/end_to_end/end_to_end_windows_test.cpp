@@ -172,6 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "", {"a.txt.mml", "b.txt.mml"}},
         started_as_case{"TypedWildcardInAFolder", {"Sub Dir/One.txt", "Sub Dir/Two.lst"},
                         R"(chan2mml.exe "Sub Dir\*.txt")", 0, "", {"Sub Dir/one.txt.mml"}},
+        // Exactly one character, whatever the host's own search takes '?' for.
+        started_as_case{"TypedQuestionMarkStandsForOneCharacter", {"a.txt", "ab.txt", "abc.txt"},
+                        "chan2mml.exe A?.txt", 0, "", {"ab.txt.mml"}},
         started_as_case{"TypedWildcardMatchingAFolderTooTakesTheFiles", {"Song"},
                         "chan2mml.exe S*", 0, "", {"song.mml"}},
         started_as_case{"TypedWildcardMatchingOnlyAFolder", {}, "chan2mml.exe Sub?Dir", 1,
@@ -182,8 +185,30 @@ INSTANTIATE_TEST_SUITE_P(
                         "chan2mml.exe *.lst Song.txt", 1, "Can't open file *.lst\r\n" + no_match,
                         {"song.txt.mml"}},
         started_as_case{"TypedWildcardsEachStandForTheirMatches", {"a.txt", "b.lst"},
-                        "chan2mml.exe *.lst *.txt", 0, "", {"a.txt.mml", "b.lst.mml"}}),
+                        "chan2mml.exe *.lst *.txt", 0, "", {"a.txt.mml", "b.lst.mml"}},
+        started_as_case{"TypedWildcardWithControlsMatchingNothing", {"song.txt"},
+                        "chan2mml.exe \x1b]0;Title\a\x1b[2J*.txt", 1,
+                        "Can't open file \\x1B]0;title\\x07\\x1B[2j*.txt\r\n" + no_match, {}}),
     [](const testing::TestParamInfo<started_as_case>& info) { return info.param.name; });
+
+// Such files are out of sight in Explorer (desktop.ini, an editor's lock
+// file), so a wildcard passes them over; named on their own they convert.
+TEST_F(ConverterProgram, WildcardPassesHiddenAndSystemFilesOver)
+{
+    for (const auto& [name, attributes] :
+         {std::pair{"song.txt", FILE_ATTRIBUTE_NORMAL},
+          std::pair{"hidden.txt", FILE_ATTRIBUTE_HIDDEN},
+          std::pair{"system.txt", FILE_ATTRIBUTE_SYSTEM}}) {
+        write_file(name, listing);
+        ASSERT_TRUE(SetFileAttributesW(path(name).c_str(), attributes));
+    }
+    EXPECT_EQ(run({"*.txt"}).status, 0);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"hidden.txt", "song.txt", "song.txt.mml",
+                                                   "system.txt"}));
+    const program_run named = run({"hidden.txt"});
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(read_file("hidden.txt.mml"), converted);
+}
 
 TEST_F(ConverterProgram, FailureInAConsoleWindowOfItsOwnWaitsForAKey)
 {
@@ -194,12 +219,15 @@ TEST_F(ConverterProgram, FailureInAConsoleWindowOfItsOwnWaitsForAKey)
               "Can't open file Été perdu.txt\n  File not found\nPress any key to close this window.");
 }
 
-// A double click: no name, and a window that closes with the program.
+// A double click: no name, and a window that closes with the program. The
+// reason comes first, then the help, then the prompt.
 TEST_F(ConverterProgram, WithoutANameTheWindowShowsTheHelpAndWaits)
 {
     const console_run result = run_in_own_console(directory_, "chan2mml.exe");
     EXPECT_TRUE(result.waited_for_key);
     EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.screen.starts_with("Can't open file\n  no listing was named\n"))
+        << result.screen;
     EXPECT_NE(result.screen.find("Drop one or more listings onto chan2mml.exe"), std::string::npos)
         << result.screen;
     EXPECT_TRUE(result.screen.ends_with("how-to-use.txt, beside chan2mml.exe.\n"
@@ -213,6 +241,24 @@ TEST_F(ConverterProgram, FailureInASharedConsoleShowsTheNameAndEnds)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.screen, "Can't open file Été perdu.txt\n  File not found");
 }
+
+class StartedOutOfSight : public ConverterProgram,
+                          public testing::WithParamInterface<unseen_console> {};
+
+// A console no one sees takes no key: the failed run ends, as the run with
+// its standard error elsewhere does.
+TEST_P(StartedOutOfSight, FailureEndsWithoutWaiting)
+{
+    EXPECT_EQ(run_in_unseen_console(directory_, R"(chan2mml.exe "Été perdu.txt")", GetParam()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartedOutOfSight,
+                         testing::Values(unseen_console::without_window,
+                                         unseen_console::hidden_window),
+                         [](const testing::TestParamInfo<unseen_console>& info) {
+                             return info.param == unseen_console::without_window ? "WithoutAWindow"
+                                                                                 : "HiddenWindow";
+                         });
 
 std::string name_of(started_console console)
 {
@@ -256,6 +302,15 @@ TEST_F(ConverterProgram, CapitalsFindTheListingAndNameTheOutputLowered)
     EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(entries(), (std::vector<std::string>{"Song.TXT", "song.txt.mml"}));
     EXPECT_EQ(read_file("song.txt.mml"), converted);
+}
+
+TEST_F(ConverterProgram, WildcardMatchShowsABidirectionalOverrideEscaped)
+{
+    write_file("Song\xe2\x80\xaetxt.exe", listing);
+    std::filesystem::create_directory(path("song\xe2\x80\xaetxt.exe.mml"));
+    const program_run result = run({"*.exe"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't open file song\\xE2\\x80\\xAEtxt.exe.mml\r\n" + is_a_directory);
 }
 
 TEST_F(ConverterProgram, HardLinkToTheListingIsRefused)
@@ -351,8 +406,9 @@ void PrintTo(const sharing_case& value, std::ostream* out)
 
 class FileInUse : public ConverterProgram, public testing::WithParamInterface<sharing_case> {};
 
-// Tried again for about a second, then given up with the system's reason;
-// the earlier file stays whole and nothing else stays beside it.
+// Tried again for about a second, then given up: "in use by another
+// program" where the host shows it, otherwise the host's reason; the earlier
+// file stays whole and nothing else stays beside it.
 TEST_P(FileInUse, IsReplacedOrKeptWhole)
 {
     const std::string earlier = "an earlier converted file";
@@ -380,11 +436,12 @@ TEST_P(FileInUse, IsReplacedOrKeptWhole)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileInUse,
     // Wine refuses to replace a file open in another process whatever it
-    // shares, and words each refusal alike.
-    testing::Values(sharing_case{"SharingNothing", 0, "Access denied"},
-                    sharing_case{"SharingReading", FILE_SHARE_READ, "Access denied"},
+    // shares, and words each refusal alike; one that shares deleting lets a
+    // removal be asked for, so nothing shows it in use.
+    testing::Values(sharing_case{"SharingNothing", 0, "in use by another program"},
+                    sharing_case{"SharingReading", FILE_SHARE_READ, "in use by another program"},
                     sharing_case{"SharingReadingAndWriting", FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 "Access denied"},
+                                 "in use by another program"},
                     sharing_case{"SharingEverything",
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  "Access denied"}),
@@ -424,6 +481,93 @@ TEST_F(ConverterProgram, FileInUseForAMomentIsReplaced)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(read_file("song.txt.mml"), converted);
+}
+
+// The listing held by another program: waited for as the converted file is.
+TEST_F(ConverterProgram, ListingInUseIsWaitedForThenNamedInUse)
+{
+    write_file("song.txt", listing);
+    {
+        const held_file held(path("song.txt"), 0);
+        ASSERT_TRUE(held.holding());
+        const program_run result = run({"song.txt"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.standard_error,
+                  "Can't open file song.txt\r\n  in use by another program\r\n");
+    }
+    EXPECT_EQ(entries(), std::vector<std::string>{"song.txt"});
+    const held_file held(path("song.txt"), 0, 300);
+    ASSERT_TRUE(held.holding());
+    const program_run result = run({"song.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
+}
+
+// Marked read-only (attrib +r): kept, at once, where the host would refuse
+// the replacement after every try.
+TEST_F(ConverterProgram, ReadOnlyConvertedFileIsKept)
+{
+    const std::string earlier = "an earlier converted file";
+    write_file("song.txt", listing);
+    write_file("song.txt.mml", earlier);
+    ASSERT_TRUE(SetFileAttributesW(path("song.txt.mml").c_str(), FILE_ATTRIBUTE_READONLY));
+    const program_run result = run({"song.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n  it is read-only\r\n");
+    SetFileAttributesW(path("song.txt.mml").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(read_file("song.txt.mml"), earlier);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
+}
+
+// As batch files pass names (%~s1) and old programs drop them: the short
+// form opens the listing, and the converted file, and every message, takes
+// the long one.
+TEST_F(ConverterProgram, ShortNameGivesTheLongNamesConvertedFile)
+{
+    write_file("My Song.txt", listing);
+    std::wstring short_form(MAX_PATH, L'\0');
+    const DWORD size = GetShortPathNameW(path("My Song.txt").c_str(), short_form.data(), MAX_PATH);
+    ASSERT_GT(size, 0u);
+    short_form.resize(size);
+    const std::wstring entry = std::filesystem::path(short_form).filename().wstring();
+    if (entry == L"My Song.txt") {
+        GTEST_SKIP() << "this drive gives no short names";
+    }
+    const std::string typed = utf8_text(entry);
+    const program_run result = run({typed});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"My Song.txt", "my song.txt.mml"}));
+    EXPECT_EQ(read_file("my song.txt.mml"), converted);
+
+    ASSERT_TRUE(SetFileAttributesW(path("my song.txt.mml").c_str(), FILE_ATTRIBUTE_READONLY));
+    const program_run refused = run({typed});
+    SetFileAttributesW(path("my song.txt.mml").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.standard_error,
+              "Can't write file my song.txt.mml\r\n  it is read-only\r\n");
+}
+
+// In a folder that holds names differing only in case (one marked
+// case-sensitive, as WSL's folders are), the name as typed is the listing;
+// the converted file is named lowered, as everywhere.
+TEST(CaseSensitiveFolder, NameAsTypedIsTheListing)
+{
+    const std::filesystem::path folder = std::filesystem::absolute("names_differing_in_case");
+    if (file_bytes(folder / "Song.txt") == file_bytes(folder / "song.txt")) {
+        GTEST_SKIP() << "this folder cannot hold two names that differ only in case";
+    }
+    for (const auto& [typed, converted_track] :
+         {std::pair{"Song.txt", "A c\r\n"}, std::pair{"song.txt", "B d\r\n"}}) {
+        std::filesystem::remove(folder / "song.txt.mml");
+        const program_run result = run_command_line(
+            folder, converter_program(), std::string("chan2mml.exe ") + typed);
+        EXPECT_EQ(result.status, 0) << typed;
+        EXPECT_EQ(result.standard_error, "") << typed;
+        EXPECT_EQ(take_file_bytes(folder / "song.txt.mml"), converted_header + converted_track)
+            << typed;
+    }
 }
 
 } // namespace

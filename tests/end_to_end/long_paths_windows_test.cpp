@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "converter_fixture.h"
 
@@ -44,8 +45,8 @@ TEST_F(ConverterProgram, ListingInAFolderPast300CharactersConverts)
     EXPECT_EQ(file_bytes(folder / L"song.txt.mml"), converted_header + "A c\r\n");
 }
 
-// Resource 1 of `type` (24: the manifest, 16: the version) in the
-// converter's program file, as bytes.
+// Resource 1 of `type` (24: the manifest, 16: the version, 14: the icons) in
+// the converter's program file, as bytes.
 std::string program_resource(LPCWSTR type)
 {
     const HMODULE program = LoadLibraryExW(converter_program().c_str(), nullptr,
@@ -86,16 +87,29 @@ std::wstring version_text(const std::string& resource, const std::wstring& field
     return std::wstring(static_cast<const wchar_t*>(text), size - 1);
 }
 
-TEST(ProgramFile, HoldsTheVersionAndDescription)
+TEST(ProgramFile, HoldsTheVersionDescriptionAndCopyright)
 {
     // VerQueryValueW may write into the copy it reads.
     std::string resource = program_resource(MAKEINTRESOURCEW(16));
     ASSERT_FALSE(resource.empty());
     EXPECT_EQ(version_text(resource, L"ProductName"), L"chan2mml");
+    // The licence's own words, its holder named alike in both.
+    EXPECT_EQ(version_text(resource, L"LegalCopyright"), L"" CHAN2MML_COPYRIGHT);
+    EXPECT_EQ(version_text(resource, L"CompanyName"), L"the chan2mml authors");
+    EXPECT_TRUE(std::wstring_view(L"" CHAN2MML_COPYRIGHT).ends_with(L" the chan2mml authors"));
     EXPECT_EQ(version_text(resource, L"FileDescription"), L"" CHAN2MML_DESCRIPTION);
     EXPECT_EQ(version_text(resource, L"ProductVersion"), L"" CHAN2MML_VERSION);
     EXPECT_EQ(version_text(resource, L"FileVersion"), L"" CHAN2MML_VERSION);
     EXPECT_EQ(version_text(resource, L"OriginalFilename"), L"chan2mml.exe");
+}
+
+TEST(ProgramFile, HoldsItsIcon)
+{
+    const std::string icons = program_resource(MAKEINTRESOURCEW(14));
+    // A group header (reserved 0, type 1 for icons) and its count of sizes.
+    ASSERT_GE(icons.size(), 6u);
+    EXPECT_EQ(icons.substr(0, 4), std::string("\0\0\1\0", 4));
+    EXPECT_EQ(static_cast<unsigned char>(icons[4]), 3u);
 }
 
 } // namespace

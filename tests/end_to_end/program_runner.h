@@ -92,4 +92,19 @@ console_run run_in_shared_console(const std::filesystem::path& directory,
 // key once the prompt shows, and reads what the console showed.
 console_run run_in_own_console(const std::filesystem::path& directory,
                                const std::string& command_line);
+
+// How a console of the converter's own is kept from the screen.
+enum class unseen_console {
+    // Created without a window (CREATE_NO_WINDOW), as services, scheduled
+    // tasks and launchers that capture nothing start a program.
+    without_window,
+    // Created with its window hidden (SW_HIDE), as scripts start one.
+    hidden_window,
+};
+
+// Starts the converter in a console of its own that no one sees, its
+// standard streams on that console, and gives its exit status; the runner
+// fails a program that outlives a minute.
+int run_in_unseen_console(const std::filesystem::path& directory, const std::string& command_line,
+                          unseen_console how);
 #endif

@@ -247,6 +247,22 @@ console_run run_in_own_console(const std::filesystem::path& directory,
     return run;
 }
 
+int run_in_unseen_console(const std::filesystem::path& directory, const std::string& command_line,
+                          unseen_console how)
+{
+    // No standard handles are handed on: the program writes to the console.
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    DWORD flags = CREATE_NO_WINDOW;
+    if (how == unseen_console::hidden_window) {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE;
+        flags = CREATE_NEW_CONSOLE;
+    }
+    PROCESS_INFORMATION process = start(directory, converter_program(), command_line, flags, startup);
+    return wait_for_end(process);
+}
+
 program_run run_converter_program(const std::filesystem::path& directory,
                                   const std::vector<std::string>& arguments)
 {

@@ -2,10 +2,12 @@
 // POSIX host: links, special files, permission bits, the longest name, and
 // runs that overlap.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -206,6 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
         permission_case{"NewWithUmask077", std::nullopt, 077, read_write},
         permission_case{"EarlierGroupWritable", read_write | perms::group_read | perms::group_write,
                         077, read_write | perms::group_read | perms::group_write},
+        // Replaced as mv and editors replace it: the bits guard the file's
+        // bytes, the folder's its name.
+        permission_case{"EarlierReadOnly",
+                        perms::owner_read | perms::group_read | perms::others_read, 022,
+                        perms::owner_read | perms::group_read | perms::others_read},
         permission_case{"EarlierSetUserIdDropped",
                         perms::set_uid | perms::owner_all | perms::others_read, 0,
                         perms::owner_all | perms::others_read}),
@@ -298,5 +305,66 @@ INSTANTIATE_TEST_SUITE_P(Folders, OverlappingRuns, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "ReadOnlyFolder" : "WritableFolder";
                          });
+
+} // namespace
+
+namespace {
+
+// Another program holds a lock on the file that a run may only rewrite in
+// place: the run waits, leaving the file as it is, and writes once the lock
+// is let go; a lock held past the run's bound (10 seconds) fails the run and
+// leaves the file whole.
+class LockedRewrite : public ConverterProgram {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "needs root, to run as a user the folder refuses new files to";
+        }
+        write_file("song.txt", "Channel: 1\nc#\n");
+        write_file("song.txt.mml", earlier_);
+        std::filesystem::permissions(path("song.txt.mml"), std::filesystem::perms(0666));
+        held_ = ::open(path("song.txt.mml").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held_, 0);
+        ASSERT_EQ(::flock(held_, LOCK_EX), 0);
+        // Any number will do; no account is needed.
+        options_.user = 61003;
+    }
+
+    void TearDown() override
+    {
+        if (held_ >= 0) {
+            ::close(held_);
+        }
+    }
+
+    const std::string earlier_ = "earlier";
+    int held_ = -1;
+    run_options options_;
+};
+
+TEST_F(LockedRewrite, WaitsForAnotherProgramsLock)
+{
+    auto result = std::async(std::launch::async, [&] {
+        return run_converter_program(directory_, {"song.txt"}, options_);
+    });
+    EXPECT_EQ(result.wait_for(std::chrono::milliseconds(700)), std::future_status::timeout)
+        << "the run did not wait";
+    EXPECT_EQ(read_file("song.txt.mml"), earlier_);
+    ::close(held_);
+    held_ = -1;
+    const program_run finished = result.get();
+    EXPECT_EQ(finished.status, 0) << finished.standard_error;
+    EXPECT_EQ(read_file("song.txt.mml"), converted_header + "A c+\r\n");
+}
+
+TEST_F(LockedRewrite, GivesUpOnALockHeldToTheEnd)
+{
+    const program_run result = run_converter_program(directory_, {"song.txt"}, options_);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error,
+              "Can't write file song.txt.mml\r\n  another program holds it locked\r\n");
+    EXPECT_EQ(read_file("song.txt.mml"), earlier_);
+}
 
 } // namespace

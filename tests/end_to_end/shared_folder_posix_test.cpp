@@ -87,7 +87,7 @@ TEST_P(SharedFolder, OtherUsersEntriesAreRefused)
     }
     const std::vector<std::string> planted = entries("shared");
     // A reader for a FIFO, so that only the refusal keeps bytes from it.
-    const int reader = std::filesystem::is_fifo(path("shared/song.txt.mml"))
+    const int reader = std::filesystem::is_fifo(std::filesystem::symlink_status(path("shared/song.txt.mml")))
                            ? ::open(path("shared/song.txt.mml").c_str(), O_RDONLY | O_NONBLOCK)
                            : -1;
     run_options options;
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                            },
                            false, "another user's file in a shared folder"},
         shared_folder_case{"NothingPlanted", [] {}, false, ""},
-        // A folder for a group only: FIFOs and files count, links do not.
+        // A folder for a group only is as shared.
         shared_folder_case{"GroupFolderFifo", [] { ::mkfifo("shared/song.txt.mml", 0666); },
                            false, "another user's FIFO in a shared folder", 01770},
         shared_folder_case{"GroupFolderFile",
@@ -147,10 +147,71 @@ INSTANTIATE_TEST_SUITE_P(
                                ::close(file);
                            },
                            false, "another user's file in a shared folder", 01770},
-        shared_folder_case{"GroupFolderLinkIsFollowed",
-                           [] { ::symlink("kept.mml", "shared/song.txt.mml"); }, false, "",
-                           01770}),
+        shared_folder_case{"GroupFolderLink",
+                           [] { ::symlink("../home/rc", "shared/song.txt.mml"); }, false,
+                           "another user's link in a shared folder", 01770},
+        shared_folder_case{"GroupFolderVictimsLinkToALinkOfTheAttackers",
+                           [] { ::symlink("../home/rc", "shared/hop"); }, true,
+                           "another user's link in a shared folder", 01770}),
     [](const testing::TestParamInfo<shared_folder_case>& info) { return info.param.name; });
+
+// The victim's own file, linked at the converted name by the attacker, who
+// may write it: replaced, the new file gets the bits of any new file, not
+// those the attacker could use to rewrite it.
+// The two kinds of shared folder, with nothing planted beforehand.
+class SharedFolderKinds : public SharedFolder {};
+
+TEST_P(SharedFolderKinds, HardLinkGivesNoBits)
+{
+    write_file("home/open", "anyone may write this");
+    ASSERT_EQ(::chown(path("home/open").c_str(), victim, victim), 0);
+    ASSERT_EQ(::chmod(path("home/open").c_str(), 0666), 0);
+    as_attacker([] { ::link("home/open", "shared/song.txt.mml"); });
+    ASSERT_TRUE(exists("shared/song.txt.mml"));
+    run_options options;
+    options.user = victim;
+    options.umask = 022;
+    const program_run result = run_converter_program(directory_, {"shared/song.txt"}, options);
+    EXPECT_EQ(result.status, 0) << result.standard_error;
+    EXPECT_EQ(read_file("home/open"), "anyone may write this");
+    EXPECT_EQ(std::filesystem::status(path("shared/song.txt.mml")).permissions(),
+              std::filesystem::perms(0644));
+}
+
+// The victim types a name whose folder part only matches regardless of case;
+// the attacker's link that matches it too, and sorts first, is passed over.
+TEST_P(SharedFolderKinds, CaseMatchPassesOverTheAttackersEntry)
+{
+    for (const std::string name : {"shared/Proj", "home/other"}) {
+        std::filesystem::create_directory(path(name));
+        write_file(name + "/song.txt", listing);
+        write_file(name + "/song.txt.mml", precious);
+        ASSERT_EQ(::chown(path(name).c_str(), victim, victim), 0);
+        ASSERT_EQ(::chown(path(name + "/song.txt").c_str(), victim, victim), 0);
+        ASSERT_EQ(::chown(path(name + "/song.txt.mml").c_str(), victim, victim), 0);
+    }
+    as_attacker([] { ::symlink("../home/other", "shared/PROJ"); });
+    run_options options;
+    options.user = victim;
+    const program_run result = run_converter_program(directory_, {"shared/proj/song.txt"}, options);
+    EXPECT_EQ(result.status, 0) << result.standard_error;
+    EXPECT_EQ(read_file("home/other/song.txt.mml"), precious);
+    EXPECT_EQ(read_file("shared/Proj/song.txt.mml"), converted_header + "A c+\r\n");
+    // With nothing else to match, the name is not found.
+    std::filesystem::remove_all(path("shared/Proj"));
+    const program_run alone = run_converter_program(directory_, {"shared/proj/song.txt"}, options);
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_EQ(alone.standard_error,
+              "Can't open file shared/proj/song.txt\r\n  No such file or directory\r\n");
+    EXPECT_EQ(read_file("home/other/song.txt.mml"), precious);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, SharedFolderKinds,
+                         testing::Values(shared_folder_case{"World", [] {}, false, "", 01777},
+                                         shared_folder_case{"Group", [] {}, false, "", 01770}),
+                         [](const testing::TestParamInfo<shared_folder_case>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(ConverterProgram, OwnLinkInASharedFolderIsFollowed)
 {

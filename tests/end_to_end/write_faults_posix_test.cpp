@@ -3,12 +3,16 @@
 // killed or signalled at it. An earlier converted file must come through each
 // one whole, or give way to the new one whole, and nothing may be left beside
 // it but what SIGKILL leaves once the new file has a name.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -84,7 +88,7 @@ const std::string input_output = "  Input/output error\r\n";
 
 const fault_point fault_points[] = {
     {"CreateNewFile", "openat", "O_TMPFILE", "ENOSPC", cannot_open + "  No space left on device\r\n"},
-    {"SetPermissions", "fchmod", "(deleted)", "EPERM", cannot_write + "  Operation not permitted\r\n"},
+    {"SetPermissions", "fchmod", "(deleted)", "EIO", cannot_write + input_output},
     {"Write", "write", "(deleted)", "ENOSPC", cannot_write + "  No space left on device\r\n"},
     {"Flush", "fsync", "(deleted)", "EIO", cannot_write + input_output},
     {"Name", "linkat", "/proc/self/fd/", "EIO", cannot_write + input_output},
@@ -128,7 +132,10 @@ protected:
     void put_earlier_file() const
     {
         write_file("song.txt.mml", earlier);
-        std::filesystem::permissions(path("song.txt.mml"), earlier_permissions);
+        // Not on a file system that refuses permission bits, where no test
+        // looks at them.
+        std::error_code refused;
+        std::filesystem::permissions(path("song.txt.mml"), earlier_permissions, refused);
     }
 
     // A run under strace, tracing `system_calls` into a file, with further
@@ -362,7 +369,7 @@ TEST_F(TracedConverter, WithoutUnnamedFilesTheNewFileIsMadeOnlyWhereNothingStand
         traced_run("openat", {"-e", "inject=" + without_unnamed_files()});
     std::size_t created = 0;
     for (const std::string& line : lines) {
-        if (line.find(temporary_mark) != std::string::npos) {
+        if (line.find(temporary_mark) != std::string::npos && line.find("O_CREAT") != std::string::npos) {
             ++created;
             EXPECT_NE(line.find("O_CREAT|O_EXCL|O_NOFOLLOW"), std::string::npos) << line;
         }
@@ -445,6 +452,197 @@ TEST_F(TracedConverter, ClosedStandardStreamsAreNotTakenByFiles)
     }
     std::filesystem::remove(trace);
     EXPECT_EQ(read_file("song.txt.mml"), converted);
+}
+
+} // namespace
+
+namespace {
+
+// The test's directory as a FUSE file system (bindfs), which offers no
+// unnamed files, refuses every change of permission bits, and keeps flock
+// locks as any other.
+class FuseFolder : public TracedConverter {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0 || !std::filesystem::exists("/dev/fuse") ||
+            std::system("command -v bindfs >/dev/null") != 0) {
+            GTEST_SKIP() << "needs root, /dev/fuse and bindfs (apt-get install bindfs fuse3)";
+        }
+        std::filesystem::create_directory(store_);
+        const std::string mount =
+            "bindfs --chmod-deny " + store_.string() + " " + directory_.string();
+        ASSERT_EQ(std::system(mount.c_str()), 0) << mount;
+        mounted_ = true;
+        TracedConverter::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (mounted_) {
+            const std::string unmount = "umount " + directory_.string();
+            EXPECT_EQ(std::system(unmount.c_str()), 0);
+            std::filesystem::remove_all(store_);
+        }
+    }
+
+    std::filesystem::path store_ = directory_.string() + ".store";
+    bool mounted_ = false;
+};
+
+enum class file_system {
+    // The test's own, with unnamed files.
+    unnamed,
+    // The same, its unnamed files refused by strace.
+    named,
+    fuse,
+};
+
+// Every signal whose default action ends the process, delivered as each
+// call that writes the new file returns, on each file system: the earlier
+// file or the new one stays whole, and no temporary file stays.
+class SignalAtAWrite : public FuseFolder,
+                       public testing::WithParamInterface<std::tuple<const char*, file_system>> {
+protected:
+    void SetUp() override
+    {
+        if (std::get<1>(GetParam()) == file_system::fuse) {
+            FuseFolder::SetUp();
+        } else {
+            TracedConverter::SetUp();
+        }
+    }
+};
+
+TEST_P(SignalAtAWrite, LeavesNothingBehind)
+{
+    const auto [signal_name, kind] = GetParam();
+    std::size_t leftovers = 0;
+    for (const char* call : {"fchmod", "write", "fsync", "linkat", "renameat"}) {
+        std::vector<std::string> injections{std::string(call) + ":signal=" + signal_name +
+                                            ":when=1"};
+        if (kind == file_system::named) {
+            injections.push_back(without_unnamed_files());
+        }
+        run_with(injections);
+        const std::string now = read_file("song.txt.mml");
+        EXPECT_TRUE(now == earlier || now == converted) << call;
+        for (const std::string& name : entries()) {
+            leftovers += name.starts_with(temporary_mark) ? 1 : 0;
+        }
+        EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"})) << call;
+        put_earlier_file();
+    }
+    EXPECT_EQ(leftovers, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalAtAWrite,
+    testing::Combine(testing::Values("SIGHUP", "SIGINT", "SIGQUIT", "SIGTERM", "SIGUSR1", "SIGUSR2",
+                                     "SIGALRM", "SIGVTALRM", "SIGPROF", "SIGXCPU", "SIGABRT",
+                                     "SIGBUS", "SIGFPE", "SIGILL", "SIGSEGV", "SIGSYS", "SIGTRAP"),
+                     testing::Values(file_system::unnamed, file_system::named, file_system::fuse)),
+    [](const auto& info) {
+        const file_system kind = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param)) +
+               (kind == file_system::unnamed ? "Unnamed"
+                : kind == file_system::named ? "Named"
+                                             : "Fuse");
+    });
+
+// A run killed where no handler can run leaves its new file under a name of
+// its own; the next run for the name removes it.
+TEST_F(TracedConverter, WhatAKilledRunLeftIsRemovedByTheNext)
+{
+    for (const bool unnamed : {true, false}) {
+        std::vector<std::string> injections{"renameat:signal=SIGKILL:when=1"};
+        if (!unnamed) {
+            injections.push_back(without_unnamed_files());
+        }
+        run_with(injections);
+        EXPECT_EQ(entries().size(), 3u) << "the killed run's file stays";
+        EXPECT_EQ(run({"song.txt"}).status, 0);
+        EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
+        EXPECT_EQ(read_file("song.txt.mml"), converted);
+        put_earlier_file();
+    }
+}
+
+TEST_F(FuseFolder, WhatAKilledRunLeftIsRemovedByTheNext)
+{
+    run_with({"renameat:signal=SIGKILL:when=1"});
+    EXPECT_EQ(entries().size(), 3u) << "the killed run's file stays";
+    EXPECT_EQ(run({"song.txt"}).status, 0);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
+}
+
+// Permission bits that cannot be changed do not stop a replacement.
+TEST_F(FuseFolder, FileSystemRefusingPermissionBitsIsReplacedAgainAndAgain)
+{
+    std::filesystem::remove(path("song.txt.mml"));
+    for (int round = 0; round < 2; ++round) {
+        const program_run result = run({"song.txt"});
+        EXPECT_EQ(result.status, 0) << result.standard_error;
+        EXPECT_EQ(result.standard_error, "");
+        EXPECT_EQ(read_file("song.txt.mml"), converted);
+    }
+}
+
+// Another program's lock on a temporary name marks it as a live run's: it
+// stays, and the run takes the next name.
+TEST_F(TracedConverter, ALiveRunsNewFileIsLeftAlone)
+{
+    write_file(temporary_mark + "00", "a live run's");
+    const int held = ::open(path(temporary_mark + "00").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    run_with({without_unnamed_files()});
+    ::close(held);
+    EXPECT_EQ(read_file(temporary_mark + "00"), "a live run's");
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
+}
+
+// A run whose new file has a name and which is still writing it: a run for
+// the same name meanwhile leaves that file alone and takes the next name.
+TEST_F(TracedConverter, ALaterRunLeavesALiveRunsNewFileAlone)
+{
+    std::vector<std::string> command{"-o", "/dev/null", "-e", "inject=write:delay_enter=1000000",
+                                     "-e", "inject=" + without_unnamed_files()};
+    run_options slow;
+    slow.command_prefix = strace_command(command);
+    auto first = std::async(std::launch::async,
+                            [&] { return run_converter_program(directory_, {"song.txt"}, slow); });
+    // Its write waits a second, with the new file named.
+    while (!exists(temporary_mark + "00") &&
+           first.wait_for(std::chrono::milliseconds(5)) == std::future_status::timeout) {
+    }
+    ASSERT_TRUE(exists(temporary_mark + "00"));
+    EXPECT_EQ(run({"song.txt"}).status, 0);
+    const program_run slow_run = first.get();
+    EXPECT_EQ(slow_run.status, 0) << slow_run.standard_error;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
+}
+
+// A fact that cannot be learned refuses the write with the host's reason:
+// the folder's own facts (is it a shared one?), and the listing's (is the
+// converted name the listing itself?). The listing's are asked twice: once
+// when it is opened (no directory), then for the converted name.
+TEST_F(TracedConverter, FactsThatCannotBeLearnedRefuse)
+{
+    struct unlearned {
+        const char* needle;
+        int after;
+    };
+    for (const unlearned fact : {unlearned{", \".\", ", 0}, unlearned{"song.txt>, \"\"", 1}}) {
+        const int number = call_number("newfstatat", fact.needle) + fact.after;
+        const program_run result =
+            run_with({"newfstatat:error=EIO:when=" + std::to_string(number)});
+        EXPECT_EQ(result.status, 1) << fact.needle;
+        EXPECT_EQ(result.standard_error, cannot_open + input_output) << fact.needle;
+        EXPECT_EQ(read_file("song.txt.mml"), earlier);
+        EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The host calls on their own, on whichever host the tests run.
-#include "platform/platform.h"
+#include "files/name_rules.h"
+#include "platform/files_and_folders.h"
+#include "platform/replacement_calls.h"
 
 #include <array>
 #include <filesystem>
@@ -27,7 +29,7 @@ protected:
 TEST_F(HostFiles, ListingIsReadToItsEnd)
 {
     write("song.txt", "Channel: 1\nc\n");
-    const platform::opened_listing listing = platform::open_listing(name("song.txt"), name("song.txt"));
+    const platform::opened_file listing = platform::open_for_reading(name("song.txt"));
     ASSERT_TRUE(listing.opened);
     std::array<char, 64> buffer{};
     ASSERT_EQ(platform::read_file(listing.opened.get(), buffer).count, 13);
@@ -39,7 +41,7 @@ TEST_F(HostFiles, MissingNameOrDirectoryIsNoListing)
 {
     std::filesystem::create_directory(scratch_.path() / "folder");
     for (const std::string file : {"missing.txt", "folder"}) {
-        const platform::opened_listing listing = platform::open_listing(name(file), name(file));
+        const platform::opened_file listing = platform::open_for_reading(name(file));
         EXPECT_FALSE(listing.opened);
         EXPECT_TRUE(listing.error) << "the host's reason is kept";
     }
@@ -53,7 +55,7 @@ namespace {
 // it, shown by closing its last handle, as the end of the process does.
 TEST_F(HostFiles, NewFileNotKeptGoesWithItsLastHandle)
 {
-    if (platform::host_name_rules() != platform::name_rules::windows) {
+    if (host_name_rules() != name_rules::windows) {
         GTEST_SKIP() << "a named new file outlives its handle here; signals remove it instead";
     }
     const platform::opened_folder place = platform::open_folder(name("") + "/");
@@ -63,7 +65,7 @@ TEST_F(HostFiles, NewFileNotKeptGoesWithItsLastHandle)
         platform::opened_file created = platform::create_named_file(*place.opened, entry, 0600);
         ASSERT_TRUE(created.opened);
         if (kept) {
-            EXPECT_FALSE(platform::keep_new_file(created.opened.get(), false, *place.opened, entry));
+            platform::keep_named_file(created.opened.get());
         }
         created.opened = platform::owned_file();
         EXPECT_EQ(std::filesystem::exists(scratch_.path() / entry), kept) << entry;

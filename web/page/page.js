@@ -1,10 +1,12 @@
 'use strict';
 // Each dropped or chosen listing goes to a worker of its own, which converts
-// it with the program's conversion compiled to WebAssembly. The page shows
-// how far reading has come, then the converted file: a download under its
-// name, its bytes made readable, and why a channel is missing when one is.
+// it with the program's conversion compiled to WebAssembly, then explains it.
+// The page shows how far reading has come, then the converted file: a
+// download under its name, its bytes made readable, and once explained, the
+// channels found and why a channel is missing when one is.
 
-// Conversions running at once; further files wait their turn.
+// Conversions running at once; further files wait their turn. A worker that
+// has converted its file and is explaining it holds no turn.
 const most_workers_at_once = 4;
 // The two header lines that open every converted file.
 const header_line_count = 2;
@@ -156,21 +158,14 @@ function view_of(bytes) {
     return fragment;
 }
 
-function count_line_ends(bytes) {
-    let count = 0;
-    for (const byte of bytes) {
-        count += byte === 0x0a ? 1 : 0;
-    }
-    return count;
-}
-
 function add_result(file) {
     const item = template.content.firstElementChild.cloneNode(true);
     items_made += 1;
     const view = item.querySelector('.view');
     view.id = `view-${items_made}`;
     item.querySelector('.listing-name').textContent = file.name;
-    item.querySelector('progress').setAttribute('aria-label', `Reading ${file.name}`);
+    item.querySelector('.reading progress').setAttribute('aria-label', `Reading ${file.name}`);
+    item.querySelector('.explaining progress').setAttribute('aria-label', `Telling which channels ${file.name} has`);
     results.append(item);
     return item;
 }
@@ -178,10 +173,21 @@ function add_result(file) {
 function show_progress(item, read, size) {
     item.dataset.state = 'reading';
     item.dataset.read = read;
-    const progress = item.querySelector('progress');
+    const progress = item.querySelector('.reading progress');
     progress.max = Math.max(size, 1);
     progress.value = read;
     item.querySelector('.progress-text').textContent = `${size_text(read)} of ${size_text(size)} read`;
+}
+
+// The explanation's own reading, under the converted file.
+function show_explaining(item, read, size) {
+    const reading = item.querySelector('.explaining');
+    const progress = reading.querySelector('progress');
+    progress.max = Math.max(size, 1);
+    progress.value = read;
+    reading.querySelector('.explaining-text').textContent =
+        `Telling which channels it has: ${size_text(read)} of ${size_text(size)} read`;
+    reading.hidden = false;
 }
 
 function set_toggle(toggle, view, output_name) {
@@ -220,13 +226,9 @@ function show_converted(item, file, { bytes, output_name, read }, milliseconds) 
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     link.download = output_name;
     link.textContent = `Download ${output_name}`;
-    const channel_lines = count_line_ends(bytes) - header_line_count;
-    const found = channel_lines === 0 ? 'no marker lines found'
-        : `${channel_lines} channel line${channel_lines === 1 ? '' : 's'}`;
     const stopped = read < file.size ? `, read ${size_text(read)} of ${size_text(file.size)}` : '';
     const summary = item.querySelector('.summary');
-    summary.textContent = `${found}, ${size_text(bytes.length)}${stopped}`;
-    summary.classList.toggle('warning', channel_lines === 0);
+    summary.textContent = `${size_text(bytes.length)}${stopped}`;
     const view = item.querySelector('.view');
     view.append(view_of(bytes));
     view.hidden = false;
@@ -244,65 +246,82 @@ function show_converted(item, file, { bytes, output_name, read }, milliseconds) 
     item.dataset.state = 'converted';
     converted_files.push({ name: output_name, bytes });
     update_download_all();
-    announce(`${file.name} converted: ${summary.textContent}.`);
 }
 
-const difference_words = [
-    [1, 'other capitals'],
-    [2, 'blanks around it'],
-    [4, 'not one blank after the colon'],
-    [8, 'a leading zero'],
-    [16, 'no such channel: channels are 1 to 16'],
-    [32, 'a byte-order mark'],
-    [64, 'a NUL byte'],
-];
+const plural = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
+const sentence = (words) => `${words[0].toUpperCase()}${words.slice(1)}.`;
 
-// The worker's report: the file's kind on the first line, then a near miss
-// a line: channel, line number, differences, bytes in hexadecimal.
-function parse_report(text) {
-    const [kind, ...lines] = text.split('\n').filter((line) => line !== '');
-    return {
-        kind,
-        near_misses: lines.map((line) => {
-            const [channel, line_number, differences, hex = ''] = line.split(' ');
-            const bytes = (hex.match(/../g) ?? []).map((pair) => parseInt(pair, 16));
-            return { channel: Number(channel), line_number, differences: Number(differences), bytes };
-        }),
-    };
+// What is announced with the result: "song.txt: converted; channel 3
+// missing, 2 lines nearly its marker".
+function announcement(name, explanation) {
+    if (explanation === null) {
+        return `${name}: converted; why channels are missing could not be told`;
+    }
+    const { found, near_misses, cause, past_end } = explanation;
+    const parts = [];
+    if (cause !== '') {
+        parts.push(`no channel found: ${cause}`);
+    }
+    for (const [channel] of past_end) {
+        parts.push(`channel ${channel} missing, its marker line past a Ctrl-Z`);
+    }
+    const counts = new Map();
+    for (const { channel } of near_misses) {
+        counts.set(channel, (counts.get(channel) ?? 0) + 1);
+    }
+    for (const [channel, count] of [...counts].sort(([a], [b]) => a - b)) {
+        parts.push(channel === 0 ? `${plural(count, 'line')} nearly a marker line`
+            : `channel ${channel} missing, ${plural(count, 'line')} nearly its marker`);
+    }
+    if (parts.length === 0) {
+        parts.push(found.length === 0 ? 'no marker lines found' : plural(found.length, 'channel line'));
+    }
+    return `${name}: converted; ${parts.join('; ')}`;
 }
 
-function show_explanation(item, report, channel_lines) {
-    const explanation = item.querySelector('.explanation');
+function show_explanation(item, file, explanation) {
+    item.querySelector('.explaining').hidden = true;
+    const shown = item.querySelector('.explanation');
     const paragraph = (text) => {
         const p = document.createElement('p');
         p.textContent = text;
-        explanation.append(p);
+        shown.append(p);
     };
-    if (report === null) {
+    if (explanation === null) {
         paragraph('The file could not be read again to tell why channels are missing.');
-    } else if (channel_lines === 0 && report.kind === 'empty') {
-        paragraph('The file is empty.');
-    } else if (channel_lines === 0 && report.kind === 'not_text') {
-        paragraph('This file does not look like a channel listing: it is not text. Choose the listing, a text file.');
-    } else if (channel_lines === 0) {
-        paragraph('A listing needs lines that read exactly “Channel: 1” to “Channel: 16”, '
-            + 'each followed by its note text.');
-    }
-    if (report !== null && report.near_misses.length > 0) {
-        paragraph('Lines that are nearly marker lines:');
-        const list = document.createElement('ul');
-        for (const { channel, line_number, differences, bytes } of report.near_misses) {
-            const entry = document.createElement('li');
-            const words = difference_words.filter(([bit]) => differences & bit).map(([, word]) => word);
-            const code = document.createElement('code');
-            code.textContent = bytes.map(shown_byte).join('');
-            entry.append(`Line ${line_number}${channel > 0 ? `, channel ${channel}` : ''}: `, code,
-                ` (${words.join(', ')})`);
-            list.append(entry);
+    } else {
+        const { found, near_misses, cause, past_end, end_mark } = explanation;
+        const summary = item.querySelector('.summary');
+        summary.textContent = `${found.length === 0 ? 'no marker lines found' : plural(found.length, 'channel line')}, `
+            + summary.textContent;
+        summary.classList.toggle('warning', found.length === 0);
+        if (cause !== '') {
+            paragraph(sentence(cause));
+        } else if (found.length === 0 && near_misses.length === 0 && past_end.length === 0) {
+            paragraph('A listing needs lines that read exactly “Channel: 1” to “Channel: 16”, '
+                + 'each followed by its note text.');
         }
-        explanation.append(list);
+        for (const [channel, line] of past_end) {
+            paragraph(`Channel ${channel} is missing: its marker line, line ${line}, stands past the Ctrl-Z on `
+                + `line ${end_mark.line}, which ends the data: ${end_mark.advice}.`);
+        }
+        if (near_misses.length > 0) {
+            paragraph('Lines that are nearly marker lines:');
+            const list = document.createElement('ul');
+            for (const { channel, line, bytes, differences } of near_misses) {
+                const entry = document.createElement('li');
+                const code = document.createElement('code');
+                code.textContent = bytes.map(shown_byte).join('');
+                entry.append(`Line ${line}${channel > 0 ? `, channel ${channel}` : ''}: `, code,
+                    ` (${differences.join(', ')})`);
+                list.append(entry);
+            }
+            shown.append(list);
+        }
     }
-    explanation.hidden = explanation.childElementCount === 0;
+    shown.hidden = shown.childElementCount === 0;
+    item.dataset.explained = 'true';
+    announce(announcement(file.name, explanation));
 }
 
 function show_failure(item, message) {
@@ -315,7 +334,8 @@ function show_failure(item, message) {
 }
 
 // Runs one file's worker to its end; resolves whatever happens in it.
-async function convert_in_worker({ file, item }) {
+// `release` gives up the file's turn, once its conversion is over.
+async function convert_in_worker({ file, item }, release) {
     show_progress(item, 0, file.size);
     if (unsupported_sentence) {
         show_failure(item, unsupported_sentence);
@@ -331,19 +351,18 @@ async function convert_in_worker({ file, item }) {
         return;
     }
     // A worker that never starts is tried once more before the file fails.
-    if (await run_worker(file, item, module, false) === 'not started') {
-        await run_worker(file, item, module, true);
+    if (await run_worker(file, item, module, false, release) === 'not started') {
+        await run_worker(file, item, module, true, release);
     }
 }
 
 // One worker's run; resolves 'not started' when it said nothing in time.
-function run_worker(file, item, module, last_try) {
+function run_worker(file, item, module, last_try, release) {
     return new Promise((resolve) => {
         const started = performance.now();
         let worker = null;
         let timer = null;
         let settled = false;
-        let channel_lines = 0;
         const settle = (show, outcome = 'done') => {
             if (settled) {
                 return;
@@ -356,6 +375,7 @@ function run_worker(file, item, module, last_try) {
         };
         try {
             worker = new Worker('worker.js');
+            item.dataset.started_at = started;
         } catch (error) {
             const sentence = opened_from_file ? cannot_start_sentence(error)
                 : `The browser refused to start the converter (${reason_of(error)}).`;
@@ -372,21 +392,25 @@ function run_worker(file, item, module, last_try) {
                 show_progress(item, data.read, file.size);
             } else if (data.type === 'converted') {
                 show_converted(item, file, data, performance.now() - started);
-                channel_lines = count_line_ends(data.bytes) - header_line_count;
+                show_explaining(item, 0, file.size);
+                release();
+            } else if (data.type === 'explaining') {
+                show_explaining(item, data.read, file.size);
             } else if (data.type === 'explained') {
-                settle(() => show_explanation(item, data.report === null ? null : parse_report(data.report),
-                    channel_lines));
-            } else if (data.type === 'done') {
-                settle(() => {});
+                settle(() => {
+                    item.dataset.explained_milliseconds = Math.round(performance.now() - started);
+                    show_explanation(item, file, data.explanation);
+                });
             } else if (data.type === 'failed') {
                 // Once converted, only the explanation is lost.
-                settle(() => (item.dataset.state === 'converted' ? show_explanation(item, null, channel_lines)
+                settle(() => (item.dataset.state === 'converted' ? show_explanation(item, file, null)
                     : show_failure(item, data.message)));
             }
         };
         worker.onerror = (event) => {
             event.preventDefault();
-            settle(() => show_failure(item, `The converter stopped: ${event.message || 'its script could not be loaded'}`));
+            settle(() => (item.dataset.state === 'converted' ? show_explanation(item, file, null)
+                : show_failure(item, `The converter stopped: ${event.message || 'its script could not be loaded'}`)));
         };
         worker.onmessageerror = () => settle(() => show_failure(item, 'The converter sent a result the page could not read.'));
         worker.postMessage({ file, module });
@@ -397,10 +421,17 @@ function start_waiting() {
     while (running < most_workers_at_once && waiting.length > 0) {
         const job = waiting.shift();
         running += 1;
-        convert_in_worker(job).catch((error) => show_failure(job.item, reason_of(error))).finally(() => {
+        let released = false;
+        const release = () => {
+            if (!released) {
+                released = true;
+                running -= 1;
+                start_waiting();
+            }
+        };
+        convert_in_worker(job, release).catch((error) => show_failure(job.item, reason_of(error))).finally(() => {
             job.item.dataset.finished = 'true';
-            running -= 1;
-            start_waiting();
+            release();
         });
     }
 }

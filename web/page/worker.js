@@ -1,15 +1,14 @@
 'use strict';
-// Converts one listing, then is ended by the page. The file is read piece by
-// piece as the converter asks for bytes, so memory stays small whatever its
-// size, and reading stops once all sixteen channels are found. When some
-// channel is missing, the file is read once more for the lines that nearly
-// are its marker line. Every failure, thrown or rejected, reaches the page
-// as a message, so that no file waits for ever.
+// Converts one listing, then explains it, then is ended by the page. The file
+// is read piece by piece as the converter asks for bytes, so memory stays
+// small whatever its size, and reading stops once all sixteen channels are
+// found. Right after the conversion the file is read once more, by the same
+// converter, for which channels it has and why any is missing. Every
+// failure, thrown or rejected, reaches the page as a message, so that no
+// file waits for ever.
 
 // How often, at most, the page hears how far reading has come.
 const progress_interval_ms = 50;
-// Bits 1 to 16: every channel found.
-const all_channels = 0x1fffe;
 
 let script_failure = null;
 try {
@@ -142,22 +141,6 @@ function take_result(converter) {
     return converter.HEAPU8.slice(start, start + converter._result_size());
 }
 
-// Bit n for each channel n with a line in the converted file: its track
-// letter opens each line after the two header lines.
-function channels_found(bytes) {
-    let found = 0;
-    let line = 0;
-    let line_start = true;
-    for (const byte of bytes) {
-        if (line_start && line >= 2) {
-            found |= 1 << (byte - 0x40);
-        }
-        line_start = byte === 0x0a;
-        line += line_start ? 1 : 0;
-    }
-    return found & all_channels;
-}
-
 async function convert({ file, module }) {
     if (script_failure) {
         throw new Error(`converter.js could not be loaded (${reason_of(script_failure)})`);
@@ -166,14 +149,18 @@ async function convert({ file, module }) {
     self.postMessage({ type: 'started' });
     const name = (function_name) => converter.ccall(function_name, 'string', ['string'], [file.name]);
 
-    let last_progress = performance.now();
-    const reading = feed(converter, file, (read) => {
-        const now = performance.now();
-        if (now - last_progress >= progress_interval_ms) {
-            last_progress = now;
-            self.postMessage({ type: 'progress', read });
-        }
-    });
+    // Each pass reports its progress as its own kind of message.
+    const pass_progress = (type) => {
+        let last_progress = performance.now();
+        return (read) => {
+            const now = performance.now();
+            if (now - last_progress >= progress_interval_ms) {
+                last_progress = now;
+                self.postMessage({ type, read });
+            }
+        };
+    };
+    const reading = feed(converter, file, pass_progress('progress'));
     const converted = await converter.ccall('convert_file', 'boolean', [], [], { async: true });
     reading.stop();
     if (!converted) {
@@ -181,18 +168,14 @@ async function convert({ file, module }) {
         return;
     }
     const bytes = take_result(converter);
-    const found = channels_found(bytes);
     self.postMessage({ type: 'converted', bytes, output_name: name('output_name'), read: reading.read() },
         [bytes.buffer]);
-    if (found === all_channels) {
-        self.postMessage({ type: 'done' });
-        return;
-    }
-    const again = feed(converter, file, () => {});
-    const explained = await converter.ccall('explain_missing_channels', 'boolean', ['number'], [found],
-        { async: true });
+    const again = feed(converter, file, pass_progress('explaining'));
+    const explained = await converter.ccall('explain_file', 'boolean', [], [], { async: true });
     again.stop();
-    self.postMessage({ type: 'explained', report: explained ? new TextDecoder().decode(take_result(converter)) : null });
+    // The one reading of the explanation's wire form.
+    self.postMessage({ type: 'explained',
+        explanation: explained ? JSON.parse(new TextDecoder().decode(take_result(converter))) : null });
 }
 
 self.onmessage = ({ data }) => {

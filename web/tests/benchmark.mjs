@@ -1,14 +1,18 @@
 // The page beside the browser's own reading of the same file, in Chromium,
-// on each shape of listing that bench/run times: a benchmark, not a test.
+// on each shape of listing that bench/run times; then, in Chromium, Firefox
+// and WebKit, the explanation of a listing whose channel 16 is missing and
+// whose last line is "channel: 16". A benchmark, not a test.
 //
 //   node web/tests/benchmark.mjs [MEBIBYTES [ROUNDS]]     (200 MiB and 3 rounds unless given)
 //
 // For each shape it prints the median time from choosing the file to its
 // converted file, the median time to read the file through once as a
-// stream, and their ratio (the target is at most 1.15).
+// stream, and their ratio (the target is at most 1.15). For each engine it
+// prints the median time from choosing the file to its explanation beside
+// the same reading (the target is at most 2.5).
 import fs from 'node:fs';
 
-import { launch } from './support/browsers.mjs';
+import { engines, launch } from './support/browsers.mjs';
 import { generated_listing, native_tools } from './support/native.mjs';
 import { finished, shown } from './support/page_actions.mjs';
 import { start_server } from './support/page_server.mjs';
@@ -19,24 +23,41 @@ const shapes = ['notes', 'random', 'key_value', 'lf_only', 'long_lines', 'word_c
     'stray_cr'];
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+// An input of its own, whose file the page never takes, for the reading alone.
+function add_reading_input(page) {
+    return page.evaluate(() => {
+        const input = document.createElement('input');
+        input.type = 'file';
+        input.id = 'read-only';
+        document.body.append(input);
+    });
+}
+
+// Milliseconds to read the reading input's file through once as a stream.
+function read_once(page) {
+    return page.evaluate(async () => {
+        const started = performance.now();
+        const reader = document.getElementById('read-only').files[0].stream().getReader();
+        while (!(await reader.read()).done) {
+            // Only the reading counts.
+        }
+        return performance.now() - started;
+    });
+}
+
 const stop_native = native_tools();
 const server = await start_server();
 const browser = await launch('chromium');
 const page = await browser.new_page();
 await page.goto(`${server.origin}/`);
-await page.evaluate(() => {
-    const input = document.createElement('input');
-    input.type = 'file';
-    input.id = 'read-only';
-    document.body.append(input);
-});
+await add_reading_input(page);
 
 console.log(`${mebibytes} MiB, median of ${rounds}`);
 console.log('shape        page ms  read ms  ratio');
 let index = 0;
 for (const shape of shapes) {
     const listing = generated_listing(`${shape}.txt`, mebibytes, shape);
-    await page.playwright.setInputFiles('#read-only', listing);
+    await page.set_files([listing], 'read-only');
     const page_times = [];
     const read_times = [];
     for (let round = 0; round < rounds; round += 1) {
@@ -44,14 +65,7 @@ for (const shape of shapes) {
         await finished(page, index, 300_000);
         page_times.push((await shown(page, index)).milliseconds);
         index += 1;
-        read_times.push(await page.evaluate(async () => {
-            const started = performance.now();
-            const reader = document.getElementById('read-only').files[0].stream().getReader();
-            while (!(await reader.read()).done) {
-                // Only the reading counts.
-            }
-            return performance.now() - started;
-        }));
+        read_times.push(await read_once(page));
     }
     const page_ms = median(page_times);
     const read_ms = median(read_times);
@@ -60,5 +74,37 @@ for (const shape of shapes) {
 }
 await page.close();
 await browser.close();
+
+const near_miss_last = generated_listing('near_miss_last.txt', mebibytes, 'notes');
+fs.appendFileSync(near_miss_last, 'channel: 16\r\n');
+console.log(`explanation, ${mebibytes} MiB with "channel: 16" last, median of ${rounds}`);
+console.log('engine     page ms  read ms  ratio');
+for (const engine of engines) {
+    const engine_browser = await launch(engine);
+    const engine_page = await engine_browser.new_page();
+    await engine_page.goto(`${server.origin}/`);
+    await add_reading_input(engine_page);
+    await engine_page.set_files([near_miss_last], 'read-only');
+    const page_times = [];
+    const read_times = [];
+    for (let round = 0; round < rounds; round += 1) {
+        await engine_page.set_files([near_miss_last]);
+        await finished(engine_page, round, 300_000);
+        page_times.push(await engine_page.evaluate((at) => {
+            const item = document.querySelectorAll('#results > .result')[at];
+            if (!item.querySelector('.explanation').textContent.includes('channel 16: channel: 16')) {
+                throw new Error(`no explanation of channel 16: ${item.textContent}`);
+            }
+            return Number(item.dataset.explained_milliseconds);
+        }, round));
+        read_times.push(await read_once(engine_page));
+    }
+    const page_ms = median(page_times);
+    const read_ms = median(read_times);
+    console.log(`${engine.padEnd(10)} ${page_ms.toFixed(0).padStart(7)}  ${read_ms.toFixed(0).padStart(7)}  ${(page_ms / read_ms).toFixed(2)}`);
+    await engine_page.close();
+    await engine_browser.close();
+}
+fs.rmSync(near_miss_last);
 await server.stop();
 stop_native();

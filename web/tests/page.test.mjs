@@ -14,7 +14,8 @@ import { unzipSync } from 'fflate';
 import { createRequire } from 'node:module';
 
 import { engines, launch } from './support/browsers.mjs';
-import { assert_same_bytes, native_conversion, native_tools, repository, write_listing } from './support/native.mjs';
+import { assert_same_bytes, generated_listing, native_conversion, native_tools, repository, write_listing }
+    from './support/native.mjs';
 import { drop_files, finished, linked_file, notice, result_count, shown } from './support/page_actions.mjs';
 import { page_copy, page_directory, start_server } from './support/page_server.mjs';
 
@@ -89,10 +90,20 @@ const explained = [
             'Line 4, channel 5: \u27e8EF\u27e9\u27e8BB\u27e9\u27e8BF\u27e9Channel: 5 (a byte-order mark)',
             'Line 5, channel 6: Chan\u27e800\u27e9nel: 6 (a NUL byte)'] },
     { name: 'one_found.txt', bytes: latin1('Channel: 1\r\nc\r\nchannel: 2\r\nd\r\n'),
-        says: ['Line 3, channel 2: channel: 2 (other capitals)'], summary: '1 channel line' },
-    { name: 'empty.txt', bytes: Buffer.alloc(0), says: ['The file is empty.'] },
-    { name: 'picture.png', bytes: png, says: ['does not look like a channel listing: it is not text'] },
-    { name: 'notes.txt', bytes: latin1('Remember the bass line\r\n'), says: ['“Channel: 1” to “Channel: 16”'] },
+        says: ['Line 3, channel 2: channel: 2 (other capitals)'], summary: '1 channel line',
+        announced: 'one_found.txt: converted; channel 2 missing, 1 line nearly its marker' },
+    { name: 'empty.txt', bytes: Buffer.alloc(0), says: ['The file is empty.'],
+        announced: 'empty.txt: converted; no channel found: the file is empty' },
+    { name: 'picture.png', bytes: png, says: ['Not text, more likely a picture, an archive or a program'] },
+    { name: 'notes.txt', bytes: latin1('Remember the bass line\r\n'), says: ['“Channel: 1” to “Channel: 16”'],
+        announced: 'notes.txt: converted; no marker lines found' },
+    { name: 'wide.txt', bytes: Buffer.from('\ufeffChannel: 1\r\nc\r\n', 'utf16le'),
+        says: ['Saved as UTF-16 (little-endian): save it as UTF-8 or ANSI.'] },
+    { name: 'old_mac.txt', bytes: latin1('Channel: 1\rc\r'),
+        says: ['CR alone ends its lines, so the file is one long line: save it with LF or CR LF line ends.'] },
+    { name: 'cut.txt', bytes: latin1('Channel: 1\r\nc\r\n\x1aChannel: 2\r\nd\r\n'), summary: '1 channel line',
+        says: ['Channel 2 is missing: its marker line, line 3, stands past the Ctrl-Z on line 3, which ends the data: '
+            + 'remove the Ctrl-Z.'] },
 ];
 
 for (const engine of chosen_engines) {
@@ -157,7 +168,7 @@ for (const engine of chosen_engines) {
 
         test('a missing channel is explained by the lines that nearly are its marker line', async () => {
             const page = await open_page(browser, `${server.origin}/`);
-            for (const [index, { name, bytes, says, summary }] of explained.entries()) {
+            for (const [index, { name, bytes, says, summary, announced }] of explained.entries()) {
                 await drop_files(page, [{ name, bytes }]);
                 await assert_same_as_native(page, index, write_listing(name, bytes));
                 const result = await shown(page, index);
@@ -165,6 +176,37 @@ for (const engine of chosen_engines) {
                     assert.ok(result.explanation.includes(sentence), `${name}: ${result.explanation}`);
                 }
                 assert.ok(result.summary.startsWith(summary ?? 'no marker lines found'), result.summary);
+                if (announced) {
+                    assert.equal(await page.evaluate(() => document.getElementById('announcer').textContent), announced);
+                }
+            }
+            await page.close();
+        });
+
+        test('a file being explained holds no turn from a file waiting to be converted', async () => {
+            const page = await open_page(browser, `${server.origin}/`);
+            // Channel 16 is missing from each, so each is read through once more.
+            const listing = generated_listing('turns.txt', 64, 'notes');
+            const listings = [1, 2, 3, 4, 5].map((copy) => {
+                const name = listing.replace(/\.txt$/, `-${copy}.txt`);
+                fs.linkSync(listing, name);
+                return name;
+            });
+            await page.set_files(listings);
+            const times = [];
+            for (let index = 0; index < 5; index += 1) {
+                assert.equal(await finished(page, index, 120_000), 'converted');
+                times.push(await page.evaluate((at) => {
+                    const item = document.querySelectorAll('#results > .result')[at];
+                    const started = Number(item.dataset.started_at);
+                    return { started, explained: started + Number(item.dataset.explained_milliseconds) };
+                }, index));
+            }
+            // The fifth starts when the first of the four is converted, before any is explained.
+            const first_explained = Math.min(...times.slice(0, 4).map(({ explained }) => explained));
+            assert.ok(times[4].started <= first_explained + 1, JSON.stringify(times));
+            for (const name of [listing, ...listings]) {
+                fs.rmSync(name);
             }
             await page.close();
         });
@@ -329,7 +371,7 @@ for (const engine of chosen_engines) {
                     return {
                         announced: document.getElementById('announcer').textContent,
                         role: document.getElementById('announcer').getAttribute('role'),
-                        progress: item.querySelector('progress').getAttribute('aria-label'),
+                        progress: item.querySelector('.reading progress').getAttribute('aria-label'),
                         link: item.querySelector('.download').textContent,
                         toggles: [...before_click, toggle.textContent, toggle.getAttribute('aria-expanded')],
                         heights: ['#choose', '.download', '.toggle-view', '#download-all', '#try-example']
@@ -338,7 +380,8 @@ for (const engine of chosen_engines) {
                     };
                 });
                 assert.equal(seen.role, 'status');
-                assert.match(seen.announced, /^(song|wrong)\.txt converted: (3 channel lines|no marker lines found)/);
+                assert.match(seen.announced,
+                    /^(song\.txt: converted; 3 channel lines|wrong\.txt: converted; channel 1 missing, 1 line nearly its marker)$/);
                 assert.equal(seen.progress, 'Reading song.txt');
                 assert.equal(seen.link, 'Download song.txt.mml');
                 assert.deepEqual(seen.toggles,

@@ -7,12 +7,12 @@
 #include <emscripten.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "convert/conversion.h"
-#include "convert/near_misses.h"
+#include "convert/explanation.h"
+#include "convert/explanation_words.h"
 #include "text/text_operations.h"
 
 namespace {
@@ -36,7 +36,55 @@ std::ptrdiff_t read_into(std::span<char> buffer)
 // The last result, until the worker has copied it out.
 std::string result;
 
-constexpr const char* kind_names[] = {"text", "empty", "not_text"};
+// A JSON string of `text`, which holds only printable ASCII.
+std::string quoted(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (const char byte : text) {
+        if (byte == '"' || byte == '\\') {
+            quoted += '\\';
+        }
+        quoted += byte;
+    }
+    return quoted + '"';
+}
+
+std::string explanation_json(const listing_explanation& explanation)
+{
+    std::string found;
+    std::string past_end;
+    for (int channel = 1; channel <= channel_count; ++channel) {
+        const channel_explanation& explained = explanation.channels[static_cast<std::size_t>(channel - 1)];
+        if (explained.found) {
+            found += (found.empty() ? "[" : ",[") + std::to_string(channel) + ',' +
+                     std::to_string(explained.found->marker_line) + ',' + std::to_string(explained.found->note_line) + ']';
+        }
+        if (explained.marker_past_end) {
+            past_end += (past_end.empty() ? "[" : ",[") + std::to_string(channel) + ',' +
+                        std::to_string(*explained.marker_past_end) + ']';
+        }
+    }
+    std::string near_misses;
+    for (const near_miss& miss : explanation.near_misses) {
+        std::string bytes;
+        for (const char byte : miss.text) {
+            bytes += (bytes.empty() ? "" : ",") + std::to_string(static_cast<unsigned char>(byte));
+        }
+        std::string words;
+        for (const std::string_view word : difference_words(miss.differences)) {
+            words += (words.empty() ? "" : ",") + quoted(word);
+        }
+        near_misses += std::string(near_misses.empty() ? "" : ",") + "{\"channel\":" + std::to_string(miss.channel) +
+                       ",\"line\":" + std::to_string(miss.line_number) + ",\"bytes\":[" + bytes +
+                       "],\"differences\":[" + words + "]}";
+    }
+    const std::string end_mark = explanation.end_mark_line
+                                     ? "{\"line\":" + std::to_string(*explanation.end_mark_line) +
+                                           ",\"advice\":" + quoted(end_mark_advice) + "}"
+                                     : "null";
+    return "{\"found\":[" + found + "],\"near_misses\":[" + near_misses + "],\"cause\":" +
+           quoted(cause_words(explanation.cause)) + ",\"past_end\":[" + past_end + "],\"end_mark\":" + end_mark + "}";
+}
 
 } // namespace
 
@@ -53,34 +101,23 @@ EMSCRIPTEN_KEEPALIVE bool convert_file()
     return true;
 }
 
-// Reads the worker's file again for the near misses of the channels that
-// are not in `found` (bit n for channel n). The result is text, a line for
-// the file's kind, then a line for each near miss: its channel, line
-// number, differences and bytes in hexadecimal, apart by blanks.
-EMSCRIPTEN_KEEPALIVE bool explain_missing_channels(unsigned found)
+// Reads the worker's file again, from its start, for why channels are
+// missing. The result is the explanation as JSON, the one form the page reads:
+//   found        [channel, marker line, note line] for each channel found
+//   near_misses  {channel (0 for none), line, bytes (the line's, as numbers),
+//                differences (the words for how it differs)} in listing order
+//   cause        what about the whole file kept every channel out, in words,
+//                with what to do; "" for none
+//   past_end     [channel, line] for each missing channel whose marker line
+//                stands past the Ctrl-Z that ended the data
+//   end_mark     the line of that Ctrl-Z and what to do, or null
+EMSCRIPTEN_KEEPALIVE bool explain_file()
 {
-    channel_set missing = channel_set::all();
-    for (int channel = 1; channel <= channel_count; ++channel) {
-        if ((found >> channel & 1) != 0) {
-            missing.remove(channel);
-        }
-    }
-    const std::optional<near_miss_report> report = find_near_misses(read_into, missing);
-    if (!report) {
+    const std::optional<listing_explanation> explanation = explain_listing(read_into);
+    if (!explanation) {
         return false;
     }
-    result = kind_names[static_cast<int>(report->kind)];
-    result += '\n';
-    for (const near_miss& miss : report->near_misses) {
-        result += std::to_string(miss.channel) + ' ' + std::to_string(miss.line_number) + ' ' +
-                  std::to_string(miss.differences) + ' ';
-        for (const char byte : miss.text) {
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(byte));
-            result += hex;
-        }
-        result += '\n';
-    }
+    result = explanation_json(*explanation);
     return true;
 }
 

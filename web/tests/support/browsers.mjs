@@ -7,7 +7,7 @@
 //
 // A page offers goto, evaluate (a function and one argument, run in the
 // page), wait_for (the same, until it gives a truthy value), set_files (paths
-// chosen in the page's file input) and close.
+// chosen in the page's file input, or in the input of another id) and close.
 import { spawn } from 'node:child_process';
 import net from 'node:net';
 
@@ -54,7 +54,7 @@ async function launch_chromium() {
                 evaluate: (script, argument) => page.evaluate(script, argument),
                 wait_for: (script, argument, timeout = 30_000) =>
                     poll((s, a) => page.evaluate(s, a), script, argument, timeout),
-                set_files: (paths) => page.setInputFiles('#file-input', paths),
+                set_files: (paths, id = 'file-input') => page.setInputFiles(`#${id}`, paths),
                 close: () => context.close(),
             };
         },
@@ -91,7 +91,7 @@ async function launch_firefox() {
                 evaluate: (script, argument) => page.evaluate(script, argument),
                 wait_for: (script, argument, timeout = 30_000) =>
                     poll((s, a) => page.evaluate(s, a), script, argument, timeout),
-                set_files: async (paths) => (await page.$('#file-input')).uploadFile(...paths),
+                set_files: async (paths, id = 'file-input') => (await page.$(`#${id}`)).uploadFile(...paths),
                 close: () => context.close(),
             };
         },
@@ -182,7 +182,7 @@ async function launch_webkit() {
                 goto: (url) => driver.get(url),
                 evaluate,
                 wait_for: (script, argument, timeout = 30_000) => poll(evaluate, script, argument, timeout),
-                set_files: async (paths) => driver.findElement(By.id('file-input')).sendKeys(paths.join('\n')),
+                set_files: async (paths, id = 'file-input') => driver.findElement(By.id(id)).sendKeys(paths.join('\n')),
                 async close() {
                     await driver.close();
                     await driver.switchTo().window(first_window);

@@ -1,9 +1,16 @@
-#include "cli/file_replacement.h"
+#include "files/file_replacement.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "files/file_questions.h"
+#include "files/lock_wait.h"
+#include "files/name_rules.h"
+#include "files/output_target.h"
+#include "files/retries.h"
+#include "files/temporary_files.h"
+#include "platform/files_and_folders.h"
+#include "platform/replacement_calls.h"
 
 namespace {
 
@@ -13,51 +20,19 @@ using result = replacement_result;
 
 replacement_outcome failed(result kind, host_error error)
 {
-    return {kind, error, platform::refusal::none};
+    return {kind, error, refusal::none};
 }
 
-// Runs `call` again, a few times over about a second, while another program
-// holds the file for a moment.
+// Tried again while another program may let go of the file.
 template <typename Call>
 auto retried_while_in_use(Call call)
 {
-    constexpr unsigned waits_ms[] = {50, 100, 200, 300, 400};
-    auto outcome = call();
-    for (const unsigned wait : waits_ms) {
-        if (!platform::may_pass(outcome.error)) {
-            break;
-        }
-        platform::pause_milliseconds(wait);
-        outcome = call();
-    }
-    return outcome;
+    return retried_while(call, platform::may_pass);
 }
 
 struct error_only {
     host_error error;
 };
-
-// A name beside `entry` for a new file: the entry's own name, cut short at a
-// whole character where needed to keep within the longest name a folder
-// entry may have, then a mark saying what the file is and a part that
-// differs from run to run and from call to call.
-std::string temporary_name(std::string_view entry)
-{
-    constexpr std::string_view mark = ".partial-";
-    constexpr std::size_t unique_digits = 8;
-    constexpr std::size_t longest_name = 255;
-    std::size_t kept = std::min(entry.size(), longest_name - mark.size() - unique_digits);
-    while (kept < entry.size() && kept > 0 &&
-           (static_cast<unsigned char>(entry[kept]) & 0xc0) == 0x80) {
-        --kept;
-    }
-    std::string name = std::string(entry.substr(0, kept)).append(mark);
-    for (std::uint32_t unique = platform::varying_number(), digit = 0; digit < unique_digits;
-         ++digit, unique >>= 4) {
-        name += "0123456789abcdef"[unique & 15];
-    }
-    return name;
-}
 
 // A new file in a folder that is removed again unless it is kept: by the
 // host when it has no name yet or when the process ends, by this otherwise.
@@ -83,32 +58,56 @@ public:
     // Puts the file, complete and on the disk, in the place of `entry`.
     host_error keep(std::string_view entry)
     {
-        const bool unnamed = name_.empty();
-        if (unnamed) {
-            std::string name = temporary_name(entry);
-            // Before the name exists, so that no moment is left in which a
-            // signal could leave it behind.
-            platform::remove_on_signal(place_, name);
-            if (const host_error error =
-                    platform::keep_new_file(opened_.get(), true, place_, name)) {
-                platform::keep_on_signal();
+        if (name_.empty()) {
+            if (const host_error error = name_unnamed(entry)) {
                 return error;
             }
-            name_ = std::move(name);
-        } else if (const host_error error =
-                       platform::keep_new_file(opened_.get(), false, place_, name_)) {
-            return error;
+        } else {
+            platform::keep_named_file(opened_.get());
         }
+        // The lock stays until the file is in place: a later run must not
+        // take it for one that a run which ended left behind.
+        const platform::owned_file lock = platform::lock_keeper(opened_.get());
         if (const host_error error = platform::close_checked(opened_.release())) {
             return error;
         }
         const error_only replaced = retried_while_in_use(
             [&] { return error_only{platform::replace_entry(place_, name_, entry)}; });
         kept_ = !replaced.error;
+        if (platform::kind_of(replaced.error) == error_kind::access_denied) {
+            // The host words a file held open elsewhere as a plain denial;
+            // asking for the access the replacement needs tells the two apart.
+            if (const host_error held = platform::open_for_removal(place_, entry);
+                held_by_another_program(held)) {
+                return held;
+            }
+        }
         return replaced.error;
     }
 
 private:
+    // The first temporary name of `entry` that is free.
+    host_error name_unnamed(std::string_view entry)
+    {
+        host_error error;
+        for (unsigned index = 0; index < temporary_names; ++index) {
+            std::string name = temporary_name(entry, index);
+            // Before the name exists, so that no moment is left in which a
+            // signal could leave it behind.
+            platform::remove_on_signal(place_, name);
+            error = platform::name_unnamed_file(opened_.get(), place_, name);
+            if (!error) {
+                name_ = std::move(name);
+                return {};
+            }
+            platform::keep_on_signal();
+            if (platform::kind_of(error) != error_kind::exists) {
+                break;
+            }
+        }
+        return error;
+    }
+
     const platform::folder& place_;
     platform::owned_file opened_;
     // Empty while the file has no name.
@@ -121,24 +120,27 @@ struct created_file {
     host_error error;
 };
 
+// Locked at once, so that a later run can tell it from what a run that
+// ended left behind; a file system without locks leaves it unlocked, and so
+// never removed by another run.
 created_file create_new_file(const platform::folder& place, std::string_view entry,
                              unsigned permissions)
 {
     platform::opened_file unnamed = platform::create_unnamed_file(place, permissions);
     if (unnamed.opened) {
+        platform::try_lock(unnamed.opened.get());
         return {std::optional<new_file>(std::in_place, place, std::move(unnamed.opened), ""), {}};
     }
     if (platform::kind_of(unnamed.error) != error_kind::not_offered) {
         return {std::nullopt, unnamed.error};
     }
-    // Tried under a few names, in case stray files of killed runs hold some.
-    constexpr unsigned attempts = 100;
     host_error error;
-    for (unsigned attempt = 0; attempt < attempts; ++attempt) {
-        std::string name = temporary_name(entry);
+    for (unsigned index = 0; index < temporary_names; ++index) {
+        std::string name = temporary_name(entry, index);
         platform::remove_on_signal(place, name);
         platform::opened_file named = platform::create_named_file(place, name, permissions);
         if (named.opened) {
+            platform::try_lock(named.opened.get());
             return {std::optional<new_file>(std::in_place, place, std::move(named.opened),
                                             std::move(name)),
                     {}};
@@ -174,7 +176,8 @@ replacement_outcome write_special_file(const platform::folder& place, std::strin
 }
 
 // Under a lock, so that runs overlapping here each write a whole file in
-// turn; a rewrite that fails leaves the file empty rather than half written.
+// turn; a rewrite that fails leaves the file empty rather than half written,
+// and one that never gets the lock leaves it as it was.
 replacement_outcome rewrite_in_place(const platform::folder& place, std::string_view entry,
                                      std::string_view bytes)
 {
@@ -184,8 +187,14 @@ replacement_outcome rewrite_in_place(const platform::folder& place, std::string_
         return failed(result::cannot_open, output.error);
     }
     const platform::file existing = output.opened.get();
-    if (const host_error error = platform::lock_exclusively(existing)) {
-        return failed(result::cannot_open, error);
+    const platform::lock_result locked = wait_for_lock([&] { return platform::try_lock(existing); },
+                                                       platform::steady_milliseconds,
+                                                       platform::pause_milliseconds);
+    if (locked.state == platform::lock_state::held) {
+        return {result::cannot_write, {}, refusal::held_locked};
+    }
+    if (locked.state == platform::lock_state::failed) {
+        return failed(result::cannot_open, locked.error);
     }
     if (const host_error error = platform::empty_file(existing)) {
         return failed(result::cannot_open, error);
@@ -205,8 +214,9 @@ replacement_outcome rewrite_in_place(const platform::folder& place, std::string_
 replacement_outcome replace_file(std::string_view path, platform::file listing,
                                  std::string_view bytes)
 {
-    const platform::output_target target = platform::find_output_target(path, listing);
-    if (target.refused != platform::refusal::none) {
+    const output_target target =
+        find_output_target(host_files(), host_name_rules(), path, platform::facts_of(listing));
+    if (target.refused != refusal::none) {
         return {result::cannot_open, {}, target.refused};
     }
     if (target.error) {
@@ -216,14 +226,21 @@ replacement_outcome replace_file(std::string_view path, platform::file listing,
     if (!place.opened) {
         return failed(result::cannot_open, place.error);
     }
-    if (target.kind == platform::target_kind::special) {
+    if (target.kind == target_kind::special) {
         return write_special_file(*place.opened, target.entry_name, bytes);
     }
-    const bool replacing = target.kind == platform::target_kind::regular;
+    const bool replacing = target.kind == target_kind::regular;
+    // Where the host keeps a read-only mark, a user who set it wants the file
+    // kept, and the host would refuse the replacement anyway, however long
+    // it was tried.
+    if (replacing && target.read_only) {
+        return {result::cannot_write, {}, refusal::read_only};
+    }
+    remove_ended_temporaries(*place.opened, target.entry_name);
     // A new converted file gets 0666 less the umask, as any new file does;
-    // one that replaces another is private until it has the other's bits.
+    // one that takes another's bits is private until it has them.
     created_file created =
-        create_new_file(*place.opened, target.entry_name, replacing ? 0600 : 0666);
+        create_new_file(*place.opened, target.entry_name, target.permissions ? 0600 : 0666);
     if (!created.created) {
         if (replacing && platform::kind_of(created.error) == error_kind::access_denied) {
             return rewrite_in_place(*place.opened, target.entry_name, bytes);
@@ -231,8 +248,11 @@ replacement_outcome replace_file(std::string_view path, platform::file listing,
         return failed(result::cannot_open, created.error);
     }
     new_file& output = *created.created;
-    if (replacing) {
-        if (const host_error error = platform::set_permissions(output.get(), target.permissions)) {
+    if (target.permissions) {
+        // A file system that stores no bits, or refuses to change them,
+        // keeps the file as it made it.
+        const host_error error = platform::set_permissions(output.get(), *target.permissions);
+        if (error && !platform::stores_no_permissions(error)) {
             return failed(result::cannot_write, error);
         }
     }

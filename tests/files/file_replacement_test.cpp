@@ -1,11 +1,12 @@
 // The replacement on its own, on whichever host the tests run.
-#include "cli/file_replacement.h"
+#include "files/file_replacement.h"
 
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "files/listing_lookup.h"
 #include "support/file_bytes.h"
 #include "support/scratch_directory.h"
 
@@ -19,8 +20,8 @@ protected:
     replacement_outcome replace(const std::string& target) const
     {
         scratch_.write("song.txt", "listing");
-        const platform::opened_listing listing =
-            platform::open_listing(name("song.txt"), name("song.txt"));
+        const opened_listing listing =
+            open_listing(host_name_rules(), name("song.txt"), name("song.txt"));
         EXPECT_TRUE(listing.opened);
         return replace_file(name(target), listing.opened.get(), "new");
     }
@@ -42,7 +43,7 @@ TEST_F(FileReplacement, ListingItselfIsRefused)
 {
     const replacement_outcome outcome = replace("song.txt");
     EXPECT_EQ(outcome.result, replacement_result::cannot_open);
-    EXPECT_EQ(outcome.refused, platform::refusal::leads_to_listing);
+    EXPECT_EQ(outcome.refused, refusal::leads_to_listing);
     EXPECT_EQ(file_bytes(scratch_.path() / "song.txt"), "listing");
 }
 

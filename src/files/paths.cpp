@@ -1,0 +1,9 @@
+#include "files/paths.h"
+
+std::string folder_part(name_rules rules, std::string_view path)
+{
+    const std::size_t separator =
+        path.find_last_of(rules == name_rules::windows ? std::string_view("\\/:") : "/");
+    return separator == std::string_view::npos ? std::string()
+                                               : std::string(path.substr(0, separator + 1));
+}
