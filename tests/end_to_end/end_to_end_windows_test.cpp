@@ -496,9 +496,16 @@ TEST_F(ConverterProgram, ListingInUseIsWaitedForThenNamedInUse)
                   "Can't open file song.txt\r\n  in use by another program\r\n");
     }
     EXPECT_EQ(entries(), std::vector<std::string>{"song.txt"});
-    const held_file held(path("song.txt"), 0, 300);
+    held_file held(path("song.txt"), 0);
     ASSERT_TRUE(held.holding());
-    const program_run result = run({"song.txt"});
+    program_run result;
+    std::thread running([&] { result = run({"song.txt"}); });
+    // Let go while the program is starting or trying again: whenever it
+    // comes, the listing then converts, so the outcome never depends on
+    // the moment; a second of tries leaves room for a slow start.
+    Sleep(300);
+    held.let_go();
+    running.join();
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(read_file("song.txt.mml"), converted);
