@@ -99,11 +99,16 @@ function source_for(file) {
 }
 
 // The converter's reads of the file, counted for the page; null for a read
-// that failed.
+// that failed. A File's size is fixed when it is chosen, so its end is known
+// without asking the stream once more: Chromium's stream of a large file now
+// and then never answers the read after its last bytes.
 function feed(converter, file, on_read) {
     const source = source_for(file);
     let read = 0;
     converter.readListingBytes = async (size) => {
+        if (read >= file.size) {
+            return new Uint8Array(0);
+        }
         try {
             const bytes = await source.read(size);
             read += bytes.length;

@@ -137,8 +137,10 @@ test('a 1 GiB listing converts in bounded memory', async () => {
     }, 50);
     await page.set_files([listing]);
     try {
-        // Done only once the file was read a second time for the missing channel.
-        assert.equal(await finished(page, 0, 300_000), 'converted');
+        // Done only once the file was read a second time for the missing
+        // channel; bounded well inside the test's own time, so that a page
+        // that never finishes fails here and says so.
+        assert.equal(await finished(page, 0, 120_000), 'converted');
     } finally {
         clearInterval(sampler);
     }

@@ -235,6 +235,17 @@ for (const engine of chosen_engines) {
             });
         }
 
+        test('a file whose stream never tells its end is converted and explained', async () => {
+            const copy = await start_server(page_copy({ remove: ['stream_end'] }));
+            const page = await open_page(browser, `${copy.origin}/`);
+            const bytes = latin1('x\r\nChannel: 1\r\nC#4\r\nChannel:2\r\n');
+            await drop_files(page, [{ name: 'ends.txt', bytes }]);
+            await assert_same_as_native(page, 0, write_listing('ends.txt', bytes));
+            assert.match((await shown(page, 0)).explanation, /Line 4, channel 2: Channel:2/);
+            await page.close();
+            await copy.stop();
+        });
+
         for (const [missing, feature] of [['worker', 'Web Workers'], ['webassembly', 'WebAssembly']]) {
             test(`without ${feature} the page says so at the top and each file fails plainly`, async () => {
                 const copy = await start_server(page_copy({ remove: [missing] }));

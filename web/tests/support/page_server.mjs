@@ -27,6 +27,27 @@ function remove_features(scope, remove) {
     if (remove.includes('stream')) {
         delete Blob.prototype.stream;
     }
+    if (remove.includes('stream_end')) {
+        // Every byte is given, but the read after the last never answers.
+        const stream = Blob.prototype.stream;
+        Blob.prototype.stream = function () {
+            const reader = stream.call(this).getReader();
+            const source = {
+                async pull(controller) {
+                    const { done, value } = await reader.read();
+                    if (!done) {
+                        controller.enqueue(value);
+                    }
+                },
+            };
+            // A byte stream where the engine has them, as its files give.
+            try {
+                return new ReadableStream({ ...source, type: 'bytes' });
+            } catch {
+                return new ReadableStream(source);
+            }
+        };
+    }
     if (remove.includes('webassembly')) {
         delete scope.WebAssembly;
     }
