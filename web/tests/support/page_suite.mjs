@@ -351,8 +351,8 @@ export function page_tests(engine) {
         // The sum over every process of the browser, sampled as it converts:
         // a copy of the file's bytes kept anywhere would show as hundreds of MiB.
         test('a 1 GiB listing converts with the browser\'s memory flat', {
-            todo: engine === 'webkit' ? 'WebKit holds about 1.4 GiB more while it reads the file (docs/benchmark.md)' : false,
-        }, async () => {
+            todo: engine === 'webkit' ? 'WebKit holds 0.6–0.7 GiB more while it reads the file (docs/benchmark.md)' : false,
+        }, async (t) => {
             const page = await open_page(browser, `${server.origin}/`);
             await page.wait_for(() => document.readyState === 'complete');
             const listing = generated_listing('huge.txt', 1024);
@@ -370,6 +370,7 @@ export function page_tests(engine) {
             } finally {
                 clearInterval(sampler);
             }
+            t.diagnostic(`the browser's memory rose by ${((peak_kib - before_kib) / 1024).toFixed(0)} MiB`);
             assert.ok(peak_kib - before_kib <= 128 * 1024, `the browser's memory rose from ${before_kib} KiB to ${peak_kib} KiB`);
             await assert_same_as_native(page, 0, listing);
             fs.rmSync(listing);
