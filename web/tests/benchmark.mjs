@@ -34,6 +34,14 @@ function add_reading_input(page) {
     });
 }
 
+// A row of the table: the medians of the page's times and the reading's,
+// and their ratio.
+function print_row(label, page_times, read_times) {
+    const page_ms = median(page_times);
+    const read_ms = median(read_times);
+    console.log(`${label} ${page_ms.toFixed(0).padStart(7)}  ${read_ms.toFixed(0).padStart(7)}  ${(page_ms / read_ms).toFixed(2)}`);
+}
+
 // Milliseconds to read the reading input's file through once as a stream.
 function read_once(page) {
     return page.evaluate(async () => {
@@ -69,9 +77,7 @@ for (const engine of chosen_engines) {
             index += 1;
             read_times.push(await read_once(page));
         }
-        const page_ms = median(page_times);
-        const read_ms = median(read_times);
-        console.log(`${shape.padEnd(12)} ${page_ms.toFixed(0).padStart(7)}  ${read_ms.toFixed(0).padStart(7)}  ${(page_ms / read_ms).toFixed(2)}`);
+        print_row(shape.padEnd(12), page_times, read_times);
     }
     await page.close();
     await browser.close();
@@ -104,9 +110,7 @@ for (const engine of chosen_engines) {
         }, round));
         read_times.push(await read_once(engine_page));
     }
-    const page_ms = median(page_times);
-    const read_ms = median(read_times);
-    console.log(`${engine.padEnd(10)} ${page_ms.toFixed(0).padStart(7)}  ${read_ms.toFixed(0).padStart(7)}  ${(page_ms / read_ms).toFixed(2)}`);
+    print_row(engine.padEnd(10), page_times, read_times);
     await engine_page.close();
     await engine_browser.close();
 }
