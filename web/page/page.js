@@ -100,34 +100,57 @@ function converter() {
 
 // A worker with the converter instantiated, waiting for its file; a failure
 // naming the script that did not come in time, or its reason. Only ending
-// the worker stops its scripts' loading.
+// the worker stops its scripts' loading. Now and then a browser's worker
+// never starts at all: a second one, started half-way through the time
+// limit, stands in for it, and the first of them ready is taken.
 function start_worker() {
     return converter().then((module) => new Promise((resolve, reject) => {
-        const worker = new Worker('worker.js');
+        const workers = [];
         let script = 'worker.js';
-        const fail = (error) => {
+        let done = false;
+        const finish = (error, ready = null) => {
+            if (done) {
+                return;
+            }
+            done = true;
+            clearTimeout(second);
             clearTimeout(timer);
-            worker.terminate();
-            reject(error);
-        };
-        const timer = setTimeout(() => fail(new Error(`${script}: ${no_answer}`)), fetch_limit_ms);
-        worker.onmessage = ({ data }) => {
-            if (data.type === 'loading') {
-                script = 'converter.js';
-            } else if (data.type === 'ready') {
-                clearTimeout(timer);
-                worker.onmessage = null;
-                worker.onerror = null;
-                resolve(worker);
-            } else if (data.type === 'failed') {
-                fail(new Error(data.message));
+            for (const worker of workers.filter((worker) => worker !== ready)) {
+                worker.terminate();
+            }
+            if (ready) {
+                resolve(ready);
+            } else {
+                reject(error);
             }
         };
-        worker.onerror = (event) => {
-            event.preventDefault();
-            fail(new Error(`worker.js: ${event.message || 'its script could not be loaded'}`));
+        const start = () => {
+            try {
+                const worker = new Worker('worker.js');
+                workers.push(worker);
+                worker.onmessage = ({ data }) => {
+                    if (data.type === 'loading') {
+                        script = 'converter.js';
+                    } else if (data.type === 'ready') {
+                        worker.onmessage = null;
+                        worker.onerror = null;
+                        finish(null, worker);
+                    } else if (data.type === 'failed') {
+                        finish(new Error(data.message));
+                    }
+                };
+                worker.onerror = (event) => {
+                    event.preventDefault();
+                    finish(new Error(`worker.js: ${event.message || 'its script could not be loaded'}`));
+                };
+                worker.postMessage({ module });
+            } catch (error) {
+                finish(error);
+            }
         };
-        worker.postMessage({ module });
+        const second = setTimeout(start, fetch_limit_ms / 2);
+        const timer = setTimeout(() => finish(new Error(`${script}: ${no_answer}`)), fetch_limit_ms);
+        start();
     }));
 }
 
