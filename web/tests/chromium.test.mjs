@@ -63,7 +63,8 @@ test('results of several files, as a screenshot', async () => {
 test('a listing that can no longer be read gives the program\'s message', async () => {
     const page = await open_page();
     const listing = generated_listing('Vanishing.TXT', 64);
-    // Chosen in an input of its own, the file is gone before the page has it.
+    // Chosen in an input of its own, its size known, the file is gone before
+    // the page has it.
     await page.evaluate(() => {
         const input = document.createElement('input');
         input.type = 'file';
@@ -71,6 +72,7 @@ test('a listing that can no longer be read gives the program\'s message', async 
         document.body.append(input);
     });
     await page.set_files([listing], 'held');
+    assert.equal(await page.evaluate(() => document.getElementById('held').files[0].size), fs.statSync(listing).size);
     fs.unlinkSync(listing);
     await page.evaluate(() => {
         const transfer = new DataTransfer();
