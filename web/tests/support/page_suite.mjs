@@ -1,9 +1,11 @@
-// The page in each of the three browser engines (CHAN2MML_ENGINES, a list
-// apart by commas, narrows them), against the page served on 127.0.0.1.
+// The page's tests in one browser engine, against the page served on
+// 127.0.0.1; each engine's run from a file of its own, page.ENGINE.test.mjs
+// and stalls.ENGINE.test.mjs, so that the engines run side by side.
 // Every converted file is compared, byte for byte and by name, with what the
 // native program writes for the same listing, and with the shared
 // conversion cases.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -13,31 +15,37 @@ import { unzipSync } from 'fflate';
 
 import { createRequire } from 'node:module';
 
-import { engines, launch } from './support/browsers.mjs';
-import { assert_same_bytes, generated_listing, native_conversion, native_tools, repository, write_listing }
-    from './support/native.mjs';
-import { drop_files, finished, linked_file, notice, result_count, shown } from './support/page_actions.mjs';
-import { page_copy, page_directory, start_server } from './support/page_server.mjs';
+import { launch } from './browsers.mjs';
+import {
+    assert_same_bytes, generated_listing, native_conversion, native_tools, repository, work_directory, write_listing,
+} from './native.mjs';
+import { drop_files, finished, linked_file, notice, result_count, shown } from './page_actions.mjs';
+import { browser_kib } from './memory.mjs';
+import { new_build, page_copy, page_directory, start_server } from './page_server.mjs';
 
 const axe_source = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
-const chosen_engines = process.env.CHAN2MML_ENGINES?.split(',') ?? engines;
 const latin1 = (text) => Buffer.from(text, 'latin1');
 const song = fs.readFileSync(path.join(repository, 'examples', 'song.txt'));
 
 let stop_native;
 let server;
 
-before(async () => {
-    assert.ok(fs.existsSync(path.join(page_directory, 'converter.wasm')),
-        `no page built in ${page_directory}: run web/build`);
-    stop_native = native_tools();
-    server = await start_server();
-});
+// The server and the native program for the tests of one file.
+function serve() {
+    before(async () => {
+        assert.ok(fs.existsSync(path.join(page_directory, 'converter.wasm')),
+            `no page built in ${page_directory}: run web/build`);
+        stop_native = native_tools();
+        server = await start_server();
+    });
+    after(async () => {
+        await server?.stop();
+        stop_native?.();
+    });
+}
 
-after(async () => {
-    await server?.stop();
-    stop_native?.();
-});
+// CHAN2MML_ENGINES, a list apart by commas, narrows the engines.
+const chosen = (engine) => process.env.CHAN2MML_ENGINES?.split(',').includes(engine) ?? true;
 
 async function assert_same_as_native(page, index, listing) {
     const state = await finished(page, index);
@@ -54,6 +62,21 @@ async function open_page(browser, url, options) {
     await page.goto(url);
     return page;
 }
+
+// Whether the page is kept by its service worker, waiting until it is;
+// the test is skipped where the engine keeps none.
+async function cached(page, t, engine) {
+    if (!await page.evaluate(() => 'serviceWorker' in navigator)) {
+        t.skip(`${engine} keeps no service workers here`);
+        return false;
+    }
+    await page.wait_for(() => navigator.serviceWorker.controller !== null, null, 15_000);
+    return true;
+}
+
+// The page's time limit for its own files, shortened for the tests that
+// wait for it to pass.
+const short_limit_ms = 3000;
 
 // The conversion cases that the program's own tests check too: each a
 // listing NAME.txt beside the converted file it must give.
@@ -106,7 +129,12 @@ const explained = [
             + 'remove the Ctrl-Z.'] },
 ];
 
-for (const engine of chosen_engines) {
+// Conversions, older browsers, missing files, names, memory, and every user.
+export function page_tests(engine) {
+    if (!chosen(engine)) {
+        return;
+    }
+    serve();
     describe(engine, () => {
         let browser;
         before(async () => {
@@ -154,6 +182,8 @@ for (const engine of chosen_engines) {
                 const { name: output_name, bytes: output } = await assert_same_as_native(page, index, write_listing(name, bytes));
                 expected[output_name] = output;
             }
+            await page.wait_for((count) => document.getElementById('download-all').dataset.entries === count,
+                String(files.length));
             const archive = await linked_file(page, '#download-all');
             assert.equal(archive.name, 'chan2mml-files.zip');
             const entries = unzipSync(new Uint8Array(archive.bytes));
@@ -177,7 +207,8 @@ for (const engine of chosen_engines) {
                 }
                 assert.ok(result.summary.startsWith(summary ?? 'no marker lines found'), result.summary);
                 if (announced) {
-                    assert.equal(await page.evaluate(() => document.getElementById('announcer').textContent), announced);
+                    assert.equal(await page.evaluate(() => document.getElementById('announcer').lastElementChild.textContent),
+                        announced);
                 }
             }
             await page.close();
@@ -263,8 +294,8 @@ for (const engine of chosen_engines) {
         // the worker, or the worker's own script.
         for (const [missing, says] of [
             ['converter.wasm', /^The converter could not be loaded \(converter\.wasm: 404/],
-            ['converter.js', /^The converter stopped: converter\.js could not be loaded/],
-            ['worker.js', /^The converter stopped: /],
+            ['converter.js', /^The converter could not be loaded \(converter\.js: /],
+            ['worker.js', /^The converter could not be loaded \(worker\.js: /],
         ]) {
             test(`without ${missing} every file fails with a message and none waits`, async () => {
                 const copy = await start_server(page_copy({ without: [missing] }));
@@ -274,13 +305,77 @@ for (const engine of chosen_engines) {
                     assert.equal(await finished(page, index), 'failed');
                     assert.match((await shown(page, index)).failure, says);
                 }
-                if (missing === 'converter.wasm') {
-                    assert.match(await notice(page), /^The converter could not be loaded/);
-                }
+                assert.match(await notice(page), says);
                 await page.close();
                 await copy.stop();
             });
         }
+
+        test('names are shown isolated with their controls visible; downloads keep them, archive entries stay in their folder', async () => {
+            const page = await open_page(browser, `${server.origin}/`);
+            const files = [
+                { name: 'song\u202etxt.exe', shows: 'song\u27e8202E\u27e9txt.exe', entry: 'song\u202etxt.exe.mml' },
+                { name: '..\\..\\evil.txt', shows: '..\\..\\evil.txt', entry: '______evil.txt.mml' },
+                { name: 'Bell\u0007\u2066.txt', shows: 'Bell\u27e807\u27e9\u27e82066\u27e9.txt', entry: 'bell\u0007\u2066.txt.mml',
+                    output: 'bell\u27e807\u27e9\u27e82066\u27e9.txt.mml' },
+                { name: 'a..b/c.txt', shows: 'a..b/c.txt', entry: 'a__b_c.txt.mml' },
+            ];
+            await drop_files(page, files.map(({ name }) => ({ name, bytes: song })));
+            for (const [index, { name, shows, output = `${shows}.mml` }] of files.entries()) {
+                if (name.includes('/')) {
+                    // No file on Linux has this name: only the page converts it.
+                    assert.equal(await finished(page, index), 'converted');
+                } else {
+                    await assert_same_as_native(page, index, write_listing(name, song));
+                }
+                const seen = await page.evaluate((at) => {
+                    const item = document.querySelectorAll('#results > .result')[at];
+                    return ['.listing-name', '.download', '.toggle-view'].map((selector) => {
+                        const isolated = item.querySelectorAll(`${selector} bdi`);
+                        return isolated.length === 1 ? isolated[0].textContent : `${isolated.length} bdi elements`;
+                    });
+                }, index);
+                assert.deepEqual(seen, [shows, output, output]);
+            }
+            await page.wait_for((count) => document.getElementById('download-all').dataset.entries === count,
+                String(files.length));
+            const archive = path.join(work_directory(), 'all.zip');
+            fs.writeFileSync(archive, (await linked_file(page, '#download-all')).bytes);
+            const test_run = spawnSync('unzip', ['-t', archive]);
+            assert.equal(test_run.status, 0, test_run.stdout.toString());
+            assert.deepEqual(Object.keys(unzipSync(new Uint8Array(fs.readFileSync(archive)))).sort(),
+                files.map(({ entry }) => entry).sort());
+            await page.close();
+        });
+
+        // The sum over every process of the browser, sampled as it converts:
+        // a copy of the file's bytes kept anywhere would show as hundreds of MiB.
+        test('a 1 GiB listing converts with the browser\'s memory flat', {
+            todo: engine === 'webkit' ? 'WebKit holds 0.6–0.8 GiB more while it reads the file (docs/benchmark.md)' : false,
+        }, async (t) => {
+            const page = await open_page(browser, `${server.origin}/`);
+            await page.wait_for(() => document.readyState === 'complete');
+            const listing = generated_listing('huge.txt', 1024);
+            const before_kib = browser_kib();
+            let peak_kib = before_kib;
+            const sampler = setInterval(() => {
+                peak_kib = Math.max(peak_kib, browser_kib());
+            }, 50);
+            await page.set_files([listing]);
+            try {
+                // Done only once the file was read a second time for the
+                // missing channel; bounded well inside the test's own time, so
+                // that a page that never finishes fails here and says so.
+                assert.equal(await finished(page, 0, 120_000), 'converted');
+            } finally {
+                clearInterval(sampler);
+            }
+            t.diagnostic(`the browser's memory rose by ${((peak_kib - before_kib) / 1024).toFixed(0)} MiB`);
+            assert.ok(peak_kib - before_kib <= 128 * 1024, `the browser's memory rose from ${before_kib} KiB to ${peak_kib} KiB`);
+            await assert_same_as_native(page, 0, listing);
+            fs.rmSync(listing);
+            await page.close();
+        });
 
         test('opened from a file, the page converts or says in one sentence what works instead', async () => {
             const page = await open_page(browser, pathToFileURL(path.join(page_directory, 'index.html')).href);
@@ -324,22 +419,6 @@ for (const engine of chosen_engines) {
             await own.stop();
         });
     });
-}
-
-// WebKit's driver sets no colour scheme; a touch screen is emulated in
-// Chromium only.
-const looks = [
-    { dark: false, on_phone: false }, { dark: true, on_phone: false },
-    { dark: false, on_phone: true }, { dark: true, on_phone: true },
-];
-
-async function serious_violations(page) {
-    const { violations } = await page.evaluate(() => axe.run());
-    return violations.filter(({ impact }) => impact === 'serious' || impact === 'critical')
-        .map(({ id, nodes }) => `${id}: ${nodes.map(({ target }) => target).join(' ')}`);
-}
-
-for (const engine of chosen_engines) {
     describe(`${engine}: every user`, () => {
         let browser;
         let copy;
@@ -354,14 +433,33 @@ for (const engine of chosen_engines) {
 
         for (const look of engine === 'webkit' ? looks.filter(({ dark }) => !dark) : looks) {
             const name = `${look.dark ? 'dark' : 'light'}, ${look.on_phone ? 'phone' : 'desktop'}`;
-            test(`${name}: no serious violation before or after converting, and a result is announced`, async () => {
+            test(`${name}: no serious violation before or after converting, every result announced, the text reached by keyboard`, async () => {
                 const page = await open_page(browser, `${copy.origin}/`, look);
                 assert.equal(await page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches), look.dark);
                 assert.deepEqual(await serious_violations(page), []);
-                await drop_files(page, [{ name: 'song.txt', bytes: song }, { name: 'wrong.txt', bytes: latin1('channel: 1\r\nx\r\n') }]);
-                assert.equal(await finished(page, 0), 'converted');
-                assert.equal(await finished(page, 1), 'converted');
+                // Converted at once, their results come within milliseconds of each other.
+                const files = [
+                    { name: 'song.txt', bytes: song, says: 'song.txt: converted; 3 channel lines' },
+                    { name: 'wide.txt', bytes: latin1(`Channel: 1\r\n${'c d e f g '.repeat(60)}\r\n`),
+                        says: 'wide.txt: converted; 1 channel line' },
+                    { name: 'wrong.txt', bytes: latin1('channel: 1\r\nx\r\n'),
+                        says: 'wrong.txt: converted; channel 1 missing, 1 line nearly its marker' },
+                    { name: 'notes.txt', bytes: latin1('Channel: 2\r\nr\r\n'), says: 'notes.txt: converted; 1 channel line' },
+                ];
+                await drop_files(page, files);
+                for (const index of files.keys()) {
+                    assert.equal(await finished(page, index), 'converted');
+                }
                 assert.deepEqual(await serious_violations(page), []);
+                const announced = await page.evaluate(() =>
+                    [...document.getElementById('announcer').children].map((line) => line.textContent));
+                assert.deepEqual(announced.map((line) => files.find(({ says }) => line === says)?.name).sort(),
+                    files.map(({ name }) => name).sort(), JSON.stringify(announced));
+                await reach_by_tab(page, '#results > .result:nth-child(2) .view');
+                for (let presses = 0; presses < 20 && !await page.evaluate(() => document.activeElement.scrollLeft > 0); presses += 1) {
+                    await page.press('ArrowRight');
+                }
+                assert.ok(await page.evaluate(() => document.activeElement.scrollLeft > 0), 'the wide text did not scroll');
                 const seen = await page.evaluate(() => {
                     const item = document.querySelector('#results > .result');
                     const toggle = item.querySelector('.toggle-view');
@@ -369,7 +467,6 @@ for (const engine of chosen_engines) {
                     toggle.click();
                     const height = (element) => element.getBoundingClientRect().height;
                     return {
-                        announced: document.getElementById('announcer').textContent,
                         role: document.getElementById('announcer').getAttribute('role'),
                         progress: item.querySelector('.reading progress').getAttribute('aria-label'),
                         link: item.querySelector('.download').textContent,
@@ -379,9 +476,7 @@ for (const engine of chosen_engines) {
                         box: document.getElementById('choose').innerText.replace(/\s+/g, ' ').trim(),
                     };
                 });
-                assert.equal(seen.role, 'status');
-                assert.match(seen.announced,
-                    /^(song\.txt: converted; 3 channel lines|wrong\.txt: converted; channel 1 missing, 1 line nearly its marker)$/);
+                assert.equal(seen.role, 'log');
                 assert.equal(seen.progress, 'Reading song.txt');
                 assert.equal(seen.link, 'Download song.txt.mml');
                 assert.deepEqual(seen.toggles,
@@ -396,14 +491,178 @@ for (const engine of chosen_engines) {
             });
         }
     });
+    if (engine === 'chromium') {
+        test('with JavaScript off the page says it needs it', async () => {
+            const browser = await launch('chromium');
+            const page = await browser.new_page({ javascript: false });
+            await page.goto(`${server.origin}/`);
+            assert.match(await page.playwright.locator('noscript').textContent(), /This page needs JavaScript to convert listings/);
+            assert.ok(await page.playwright.locator('noscript .notice').isVisible());
+            await page.close();
+            await browser.close();
+        });
+    }
 }
 
-test('with JavaScript off the page says it needs it', async () => {
-    const browser = await launch('chromium');
-    const page = await browser.new_page({ javascript: false });
-    await page.goto(`${server.origin}/`);
-    assert.match(await page.playwright.locator('noscript').textContent(), /This page needs JavaScript to convert listings/);
-    assert.ok(await page.playwright.locator('noscript .notice').isVisible());
-    await page.close();
-    await browser.close();
-});
+// Each of the page's own files on a link that never answers.
+export function stall_tests(engine) {
+    if (!chosen(engine)) {
+        return;
+    }
+    serve();
+    describe(`${engine}: a link that never answers`, () => {
+        let browser;
+        before(async () => {
+            browser = await launch(engine);
+        });
+        after(async () => {
+            await browser?.close();
+        });
+
+        // Each of the page's own files on a link that never answers: on a
+        // first visit, and with the page cached when a new build of it is
+        // out. Each file chosen meanwhile is said to fail within the time
+        // limit, or converts from the cache; once the link is back, the next
+        // file chosen converts.
+        for (const stalled of ['converter.wasm', 'worker.js', 'converter.js']) {
+            const sentence = new RegExp(`^The converter could not be loaded \\(${stalled.replace('.', '\\.')}: `
+                + `no answer within ${short_limit_ms / 1000} s\\)\\. Choose the files again to try again\\.$`);
+            test(`${stalled} never answering on a first visit: every file fails in time, the next converts`, async () => {
+                const copy = await start_server(page_copy({ fetch_limit_ms: short_limit_ms }));
+                copy.link.stalled_paths.add(`/${stalled}`);
+                const page = await open_page(browser, `${copy.origin}/`);
+                const files = Array.from({ length: 6 }, (_, index) => ({ name: `s${index}.txt`, bytes: song }));
+                await drop_files(page, files);
+                for (const index of files.keys()) {
+                    assert.equal(await finished(page, index, short_limit_ms + 10_000), 'failed');
+                    assert.match((await shown(page, index)).failure, sentence);
+                }
+                assert.match(await notice(page), sentence);
+                copy.link.restore();
+                await drop_files(page, [{ name: 'song.txt', bytes: song }]);
+                await assert_same_as_native(page, files.length, write_listing('song.txt', song));
+                assert.equal(await notice(page), '');
+                await page.close();
+                await copy.stop();
+            });
+
+            test(`${stalled} never answering after an update: a file converts or fails in time, the update comes once the link is back`, async (t) => {
+                const root = page_copy({ fetch_limit_ms: short_limit_ms });
+                const copy = await start_server(root);
+                const page = await open_page(browser, `${copy.origin}/`);
+                if (!await cached(page, t, engine)) {
+                    await page.close();
+                    await copy.stop();
+                    return;
+                }
+                new_build(root);
+                copy.link.stalled_paths.add(`/${stalled}`);
+                await page.goto(`${copy.origin}/`);
+                await drop_files(page, [{ name: 'song.txt', bytes: song }]);
+                if (await finished(page, 0, short_limit_ms + 10_000) === 'failed') {
+                    assert.match((await shown(page, 0)).failure, sentence);
+                } else {
+                    await assert_same_as_native(page, 0, write_listing('song.txt', song));
+                }
+                copy.link.restore();
+                await drop_files(page, [{ name: 'song.txt', bytes: song }]);
+                await assert_same_as_native(page, 1, write_listing('song.txt', song));
+                // The new build's cache was given up on in time, or it could
+                // not be filled now. WebKit's registration often shows no
+                // waiting worker for it: noted there rather than asserted.
+                await page.evaluate(() => {
+                    navigator.serviceWorker.getRegistration().then((registration) => registration.update()).catch(() => {});
+                });
+                const updated = () => page.wait_for(async () => Boolean((await navigator.serviceWorker.getRegistration())?.waiting),
+                    null, short_limit_ms + 15_000);
+                if (engine === 'webkit') {
+                    t.diagnostic(`a new build waiting: ${await page.evaluate(async () =>
+                        Boolean((await navigator.serviceWorker.getRegistration())?.waiting))}`);
+                } else {
+                    await updated();
+                }
+                await page.close();
+                await copy.stop();
+            });
+        }
+
+        for (const visit of ['on a first visit', 'after an update']) {
+            test(`fflate.js never answering ${visit}: the example converts, and "Download all" comes once the link is back`, async (t) => {
+                const root = page_copy({ fetch_limit_ms: short_limit_ms });
+                const copy = await start_server(root);
+                if (visit === 'on a first visit') {
+                    copy.link.stalled_paths.add('/fflate.js');
+                }
+                const page = await open_page(browser, `${copy.origin}/`);
+                if (visit === 'after an update') {
+                    if (!await cached(page, t, engine)) {
+                        await page.close();
+                        await copy.stop();
+                        return;
+                    }
+                    new_build(root);
+                    copy.link.stalled_paths.add('/fflate.js');
+                    await page.goto(`${copy.origin}/`);
+                }
+                await page.evaluate(() => document.getElementById('try-example').click());
+                await assert_same_as_native(page, 0, write_listing('song.txt', song));
+                await drop_files(page, [{ name: 'wrong.txt', bytes: latin1('channel: 1\r\nx\r\n') }]);
+                await assert_same_as_native(page, 1, write_listing('wrong.txt', latin1('channel: 1\r\nx\r\n')));
+                const row = await page.wait_for(() => {
+                    const unavailable = document.getElementById('download-all-unavailable');
+                    return document.getElementById('download-all').dataset.entries === '2' ? 'archive'
+                        : !unavailable.hidden && unavailable.textContent;
+                }, null, short_limit_ms + 10_000);
+                if (visit === 'on a first visit') {
+                    assert.equal(row, '“Download all” is unavailable: the zip library could not be loaded (fflate.js: '
+                        + `no answer within ${short_limit_ms / 1000} s). Each file's own download works, `
+                        + 'and the next file converted tries again.');
+                }
+                copy.link.restore();
+                await drop_files(page, [{ name: 'notes.txt', bytes: song }]);
+                await assert_same_as_native(page, 2, write_listing('notes.txt', song));
+                await page.wait_for(() => document.getElementById('download-all').dataset.entries === '3'
+                    && document.getElementById('download-all-unavailable').hidden);
+                await page.close();
+                await copy.stop();
+            });
+        }
+
+        test('converter.wasm never answering the page as built: the sentence comes within its 10 s', async () => {
+            const own = await start_server();
+            own.link.stalled_paths.add('/converter.wasm');
+            const page = await open_page(browser, `${own.origin}/`);
+            await drop_files(page, [{ name: 'song.txt', bytes: song }]);
+            assert.equal(await finished(page, 0, 15_000), 'failed');
+            assert.match((await shown(page, 0)).failure, /^The converter could not be loaded \(converter\.wasm: no answer within 10 s\)/);
+            await page.close();
+            await own.stop();
+        });
+    });
+}
+
+// WebKit's driver sets no colour scheme; a touch screen is emulated in
+// Chromium only.
+const looks = [
+    { dark: false, on_phone: false }, { dark: true, on_phone: false },
+    { dark: false, on_phone: true }, { dark: true, on_phone: true },
+];
+
+// Presses Tab until `selector` has the focus, from the top of the page.
+async function reach_by_tab(page, selector) {
+    await page.evaluate(() => document.activeElement?.blur());
+    for (let presses = 0; presses < 40; presses += 1) {
+        await page.press('Tab');
+        if (await page.evaluate((chosen) => document.activeElement === document.querySelector(chosen), selector)) {
+            return;
+        }
+    }
+    assert.fail(`Tab never reached ${selector}`);
+}
+
+async function serious_violations(page) {
+    const { violations } = await page.evaluate(() => axe.run());
+    return violations.filter(({ impact }) => impact === 'serious' || impact === 'critical')
+        .map(({ id, nodes }) => `${id}: ${nodes.map(({ target }) => target).join(' ')}`);
+}
+
