@@ -61,7 +61,7 @@ set(chan2mml_fortify_level 2)
 if(CHAN2MML_HAS_FORTIFY_3)
   set(chan2mml_fortify_level 3)
 endif()
-if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
+if(NOT CHAN2MML_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
   add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${chan2mml_fortify_level}>")
 endif()
 
@@ -77,7 +77,7 @@ option(CHAN2MML_STATIC "Link the program statically (static-PIE where the C libr
 # clang links a sanitizer's runtime into a static-PIE program without a
 # word, and the program then crashes at its start: the flags decide first.
 set(chan2mml_static_link_options)
-if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+if(NOT CHAN2MML_SANITIZE AND NOT CHAN2MML_FUZZ AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
   check_linker_flag(CXX -static-pie CHAN2MML_LINKS_STATIC_PIE)
   check_linker_flag(CXX -static CHAN2MML_LINKS_STATIC)
   if(CHAN2MML_LINKS_STATIC_PIE)

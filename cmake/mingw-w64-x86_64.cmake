@@ -12,4 +12,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Debian's wine has no preloader to keep the addresses Windows programs need
+# free, and its loader sits just below them: with addresses randomized, the
+# loader's heap now and then starts high enough to take one, and the program
+# ends at its start ("failed to map the shared user data"). Fixed addresses
+# (setarch -R) make every start alike; the programs a test starts inherit
+# them.
+set(CMAKE_CROSSCOMPILING_EMULATOR setarch -R wine)

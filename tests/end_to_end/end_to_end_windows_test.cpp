@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -325,8 +327,8 @@ TEST_F(ConverterProgram, HardLinkToTheListingIsRefused)
 // Another program holding the converted file open, as long as it lives.
 class held_file {
 public:
-    // Held until this goes, or for `milliseconds` from the start.
-    held_file(const std::filesystem::path& file, DWORD sharing, unsigned milliseconds = 0)
+    // Held until this goes or lets go.
+    held_file(const std::filesystem::path& file, DWORD sharing)
     {
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE input_read = nullptr;
@@ -344,8 +346,8 @@ public:
         startup.hStdOutput = output_write;
         startup.hStdError = output_write;
         const std::filesystem::path holder = converter_program().parent_path() / "file_holder.exe";
-        std::wstring line = L"file_holder " + std::to_wstring(sharing) + L" \"" + file.wstring() +
-                            L"\"" + (milliseconds ? L" " + std::to_wstring(milliseconds) : L"");
+        std::wstring line =
+            L"file_holder " + std::to_wstring(sharing) + L" \"" + file.wstring() + L"\"";
         const bool started = CreateProcessW(holder.wstring().c_str(), line.data(), nullptr, nullptr,
                                             TRUE, 0, nullptr, nullptr, &startup, &process_);
         CloseHandle(input_read);
@@ -360,12 +362,23 @@ public:
 
     ~held_file()
     {
-        CloseHandle(input_);
+        let_go();
         CloseHandle(output_);
         if (process_.hProcess != nullptr) {
-            WaitForSingleObject(process_.hProcess, 10000);
             CloseHandle(process_.hProcess);
             CloseHandle(process_.hThread);
+        }
+    }
+
+    // Returns once the holder has closed the file and ended.
+    void let_go()
+    {
+        if (input_ != nullptr) {
+            CloseHandle(input_);
+            input_ = nullptr;
+        }
+        if (process_.hProcess != nullptr) {
+            WaitForSingleObject(process_.hProcess, 10000);
         }
     }
 
@@ -436,13 +449,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConverterProgram, FileInUseForAMomentIsReplaced)
 {
-    // Let go well within the second of retries, and well after the run's
-    // first try.
     write_file("song.txt", listing);
     write_file("song.txt.mml", "an earlier converted file");
-    const held_file held(path("song.txt.mml"), FILE_SHARE_READ, 300);
+    held_file held(path("song.txt.mml"), FILE_SHARE_READ);
     ASSERT_TRUE(held.holding());
-    const program_run result = run({"song.txt"});
+    program_run result;
+    std::atomic<bool> ended = false;
+    std::thread running([&] {
+        result = run({"song.txt"});
+        ended = true;
+    });
+    // The program writes its new file beside the held one, then tries to put
+    // it in place at once, and again for about a second. So the file is let
+    // go a moment after the new file shows: after the first try whenever
+    // the program starts, and well within the tries that follow.
+    const auto new_file_shown = [&] {
+        std::error_code error;
+        std::size_t count = 0;
+        for (std::filesystem::directory_iterator entry(directory_, error);
+             !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+            ++count;
+        }
+        return count > 2;
+    };
+    while (!ended && !new_file_shown()) {
+        Sleep(1);
+    }
+    Sleep(300);
+    held.let_go();
+    running.join();
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(read_file("song.txt.mml"), converted);
@@ -461,9 +496,16 @@ TEST_F(ConverterProgram, ListingInUseIsWaitedForThenNamedInUse)
                   "Can't open file song.txt\r\n  in use by another program\r\n");
     }
     EXPECT_EQ(entries(), std::vector<std::string>{"song.txt"});
-    const held_file held(path("song.txt"), 0, 300);
+    held_file held(path("song.txt"), 0);
     ASSERT_TRUE(held.holding());
-    const program_run result = run({"song.txt"});
+    program_run result;
+    std::thread running([&] { result = run({"song.txt"}); });
+    // Let go while the program is starting or trying again: whenever it
+    // comes, the listing then converts, so the outcome never depends on
+    // the moment; a second of tries leaves room for a slow start.
+    Sleep(300);
+    held.let_go();
+    running.join();
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(read_file("song.txt.mml"), converted);

@@ -83,8 +83,8 @@ struct console_run {
     // What the console window shows: its lines without trailing blanks, in
     // UTF-8, joined by "\n".
     std::string screen;
-    // The program was still running, waiting for a key, three seconds after
-    // it started.
+    // The program was still running, waiting for a key, once its console
+    // showed the prompt.
     bool waited_for_key = false;
 };
 

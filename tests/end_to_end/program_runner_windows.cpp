@@ -87,9 +87,9 @@ int wait_for_end(PROCESS_INFORMATION& process)
     return static_cast<int>(exit_code);
 }
 
-std::wstring console_screen()
+// What `output` shows: its lines without trailing blanks.
+std::wstring screen_of(HANDLE output)
 {
-    const HANDLE output = console_output(FALSE);
     CONSOLE_SCREEN_BUFFER_INFO information{};
     GetConsoleScreenBufferInfo(output, &information);
     std::wstring screen;
@@ -101,9 +101,30 @@ std::wstring console_screen()
         const std::wstring_view text(row.data(), count);
         screen.append(text.substr(0, text.find_last_not_of(L' ') + 1)).append(L"\n");
     }
-    CloseHandle(output);
     return screen.substr(0, screen.find_last_not_of(L'\n') + 1);
 }
+
+std::wstring console_screen()
+{
+    const HANDLE output = console_output(FALSE);
+    std::wstring screen = screen_of(output);
+    CloseHandle(output);
+    return screen;
+}
+
+// Closes a handle however the run ends.
+struct owned_handle {
+    explicit owned_handle(HANDLE value) : handle(value) {}
+    owned_handle(const owned_handle&) = delete;
+    owned_handle& operator=(const owned_handle&) = delete;
+    ~owned_handle()
+    {
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+    }
+    const HANDLE handle;
+};
 
 // Leaves the console attached to again however the run ends.
 struct leaves_console_at_end {
@@ -113,11 +134,8 @@ struct leaves_console_at_end {
     ~leaves_console_at_end() { FreeConsole(); }
 };
 
-void press_key()
+void press_key(HANDLE input)
 {
-    const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     INPUT_RECORD key{};
     key.EventType = KEY_EVENT;
     key.Event.KeyEvent.bKeyDown = TRUE;
@@ -125,7 +143,6 @@ void press_key()
     key.Event.KeyEvent.uChar.UnicodeChar = L' ';
     DWORD written = 0;
     WriteConsoleInputW(input, &key, 1, &written);
-    CloseHandle(input);
 }
 
 } // namespace
@@ -193,34 +210,39 @@ console_run run_in_shared_console(const std::filesystem::path& directory,
 console_run run_in_own_console(const std::filesystem::path& directory,
                                const std::string& command_line)
 {
-    // No standard handles are handed on: the program writes to its new
-    // console, as one started from Explorer does.
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process =
-        start(directory, converter_program(), command_line, CREATE_NEW_CONSOLE, startup);
-    console_run run;
-    // Attaching adds this process to the program's console, so it waits
-    // until the program has seen its console alone: a failed run is at its
-    // wait long before three seconds are out.
-    run.waited_for_key = WaitForSingleObject(process.hProcess, 3000) == WAIT_TIMEOUT;
-    if (!run.waited_for_key) {
-        run.status = wait_for_end(process);
-        return run;
-    }
+    // The program decides whether to wait from the processes in its console,
+    // so this one makes a console, keeps handles to its screen and input,
+    // starts the program in it held at its start, and leaves the console
+    // before the program runs: the program has it to itself, as one started
+    // from Explorer has, and its screen is read through the handles kept.
     FreeConsole();
-    for (int attempt = 0; attempt < 1000 && !AttachConsole(process.dwProcessId); ++attempt) {
-        Sleep(10);
+    if (!AllocConsole()) {
+        throw std::runtime_error("AllocConsole failed");
     }
-    const leaves_console_at_end attached;
+    const owned_handle output{console_output(FALSE)};
+    const owned_handle input{CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    PROCESS_INFORMATION process;
+    {
+        const leaves_console_at_end attached;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        process = start(directory, converter_program(), command_line, CREATE_SUSPENDED, startup);
+    }
+    ResumeThread(process.hThread);
+    // The prompt shows only once the program has decided to wait; a program
+    // that does not wait ends without it. A minute bounds a program that
+    // does neither, as for every run.
     const std::wstring prompt = L"Press any key to close this window.";
-    std::wstring screen = console_screen();
-    for (int attempt = 0; attempt < 1000 && screen.find(prompt) == std::wstring::npos; ++attempt) {
-        Sleep(10);
-        screen = console_screen();
+    const ULONGLONG deadline = GetTickCount64() + 60'000;
+    while (screen_of(output.handle).find(prompt) == std::wstring::npos &&
+           WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT && GetTickCount64() < deadline) {
     }
-    run.screen = utf8_text(screen);
-    press_key();
+    console_run run;
+    run.waited_for_key = WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
+    run.screen = utf8_text(screen_of(output.handle));
+    press_key(input.handle);
     run.status = wait_for_end(process);
     return run;
 }

@@ -10,8 +10,10 @@
 const most_workers_at_once = 4;
 // The two header lines that open every converted file.
 const header_line_count = 2;
-// A worker that has said nothing by then could not load its scripts.
-const start_timeout_ms = 20_000;
+// How long the page waits for each of its own files; a link that has not
+// answered by then is said to have failed, and the next choice tries again.
+const fetch_limit_ms = 10_000;
+const no_answer = `no answer within ${fetch_limit_ms / 1000} s`;
 
 const results = document.getElementById('results');
 const template = document.getElementById('result-template');
@@ -21,11 +23,15 @@ const notice = document.getElementById('notice');
 const announcer = document.getElementById('announcer');
 const download_all_row = document.getElementById('download-all-row');
 const download_all = document.getElementById('download-all');
+const download_all_unavailable = document.getElementById('download-all-unavailable');
 const waiting = [];
 // Every converted file so far, for the archive of them all.
 const converted_files = [];
 let running = 0;
 let items_made = 0;
+// Whether the notice says the converter could not be loaded, which a later
+// start that succeeds takes back.
+let load_failure_said = false;
 
 const opened_from_file = location.protocol === 'file:';
 const serve_advice = 'Serve it with “node web/serve.mjs” and open the address it prints, '
@@ -37,8 +43,12 @@ function say(sentence) {
     notice.hidden = false;
 }
 
+// Each result a line of its own in the log, so that results coming close
+// together are all voiced, one after another.
 function announce(text) {
-    announcer.textContent = text;
+    const line = document.createElement('p');
+    line.textContent = text;
+    announcer.append(line);
 }
 
 function reason_of(error) {
@@ -60,17 +70,26 @@ if (unsupported_sentence) {
     say(unsupported_sentence);
 }
 
+// The bytes of one of the page's own files, or a failure naming it once
+// the link has not answered in time.
+async function fetch_in_time(file) {
+    const signal = AbortSignal.timeout(fetch_limit_ms);
+    try {
+        const response = await fetch(file, { signal });
+        if (!response.ok) {
+            throw new Error(`${file}: ${response.status} ${response.statusText}`);
+        }
+        return await response.arrayBuffer();
+    } catch (error) {
+        throw signal.aborted ? new Error(`${file}: ${no_answer}`) : error;
+    }
+}
+
 // The converter, compiled once and handed to every worker. A failed load is
 // tried again for the next file.
 let converter_module = null;
 function converter() {
-    converter_module ??= fetch('converter.wasm')
-        .then((response) => {
-            if (!response.ok) {
-                throw new Error(`converter.wasm: ${response.status} ${response.statusText}`);
-            }
-            return response.arrayBuffer();
-        })
+    converter_module ??= fetch_in_time('converter.wasm')
         .then((bytes) => WebAssembly.compile(bytes))
         .catch((error) => {
             converter_module = null;
@@ -79,10 +98,89 @@ function converter() {
     return converter_module;
 }
 
+// A worker with the converter instantiated, waiting for its file; a failure
+// naming the script that did not come in time, or its reason. Only ending
+// the worker stops its scripts' loading. Now and then a browser's worker
+// never starts at all: a second one, started half-way through the time
+// limit, stands in for it, and the first of them ready is taken.
+function start_worker() {
+    return converter().then((module) => new Promise((resolve, reject) => {
+        const workers = [];
+        let script = 'worker.js';
+        let done = false;
+        const finish = (error, ready = null) => {
+            if (done) {
+                return;
+            }
+            done = true;
+            clearTimeout(second);
+            clearTimeout(timer);
+            for (const worker of workers.filter((worker) => worker !== ready)) {
+                worker.terminate();
+            }
+            if (ready) {
+                resolve(ready);
+            } else {
+                reject(error);
+            }
+        };
+        const start = () => {
+            try {
+                const worker = new Worker('worker.js');
+                workers.push(worker);
+                worker.onmessage = ({ data }) => {
+                    if (data.type === 'loading') {
+                        script = 'converter.js';
+                    } else if (data.type === 'ready') {
+                        worker.onmessage = null;
+                        worker.onerror = null;
+                        finish(null, worker);
+                    } else if (data.type === 'failed') {
+                        finish(new Error(data.message));
+                    }
+                };
+                worker.onerror = (event) => {
+                    event.preventDefault();
+                    finish(new Error(`worker.js: ${event.message || 'its script could not be loaded'}`));
+                };
+                worker.postMessage({ module });
+            } catch (error) {
+                finish(error);
+            }
+        };
+        const second = setTimeout(start, fetch_limit_ms / 2);
+        const timer = setTimeout(() => finish(new Error(`${script}: ${no_answer}`)), fetch_limit_ms);
+        start();
+    }));
+}
+
+// One worker is kept started ahead, so that a chosen file never waits for
+// one to start. One that fails is forgotten: the next file starts another.
+let spare_worker = null;
+function keep_spare_worker() {
+    if (spare_worker !== null || unsupported_sentence) {
+        return;
+    }
+    const starting = start_worker();
+    spare_worker = starting;
+    starting.catch(() => {
+        if (spare_worker === starting) {
+            spare_worker = null;
+        }
+    });
+}
+
+function take_worker() {
+    const taken = spare_worker ?? start_worker();
+    spare_worker = null;
+    taken.then(keep_spare_worker, () => {});
+    return taken;
+}
+
 function cannot_start_sentence(error) {
     return opened_from_file
         ? `Opened from a file, this browser does not let the page start its converter. ${serve_advice}`
-        : `The converter could not be loaded (${reason_of(error)}). Reload the page to try again.`;
+        : `The converter could not be loaded (${reason_of(error)}). Choose the files again to try again.`;
 }
 
 function size_text(bytes) {
@@ -158,12 +256,23 @@ function view_of(bytes) {
     return fragment;
 }
 
+// A name as the page shows it: each control (C0, DEL, C1, and the
+// bidirectional ones, which could make it read as another name) as its code
+// point, such as ⟨202E⟩, the way the view shows bytes; the rest as it is,
+// isolated from the text around it.
+function name_element(name) {
+    const isolated = document.createElement('bdi');
+    isolated.textContent = name.replace(/[\u0000-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]/g,
+        (control) => `\u27e8${control.codePointAt(0).toString(16).toUpperCase().padStart(2, '0')}\u27e9`);
+    return isolated;
+}
+
 function add_result(file) {
     const item = template.content.firstElementChild.cloneNode(true);
     items_made += 1;
     const view = item.querySelector('.view');
     view.id = `view-${items_made}`;
-    item.querySelector('.listing-name').textContent = file.name;
+    item.querySelector('.listing-name').append(name_element(file.name));
     item.querySelector('.reading progress').setAttribute('aria-label', `Reading ${file.name}`);
     item.querySelector('.explaining progress').setAttribute('aria-label', `Telling which channels ${file.name} has`);
     results.append(item);
@@ -191,22 +300,65 @@ function show_explaining(item, read, size) {
 }
 
 function set_toggle(toggle, view, output_name) {
-    toggle.textContent = `${view.hidden ? 'Show' : 'Hide'} text of ${output_name}`;
+    toggle.replaceChildren(`${view.hidden ? 'Show' : 'Hide'} text of `, name_element(output_name));
     toggle.setAttribute('aria-expanded', String(!view.hidden));
 }
 
 // A name not yet in the archive: "song.txt.mml", then "song.txt (2).mml".
+// No entry names a folder or the one above it, whatever unpacks it: each
+// "/" and "\", and each dot of two or more in a row, becomes "_".
 function unique_name(name, taken) {
-    let unique = name;
+    const entry = name.replace(/[/\\]/g, '_').replace(/\.{2,}/g, (dots) => '_'.repeat(dots.length));
+    let unique = entry;
     for (let copy = 2; taken.has(unique); copy += 1) {
-        unique = name.replace(/(\.mml)$/, ` (${copy})$1`);
+        unique = entry.replace(/(\.mml)$/, ` (${copy})$1`);
     }
     taken.add(unique);
     return unique;
 }
 
-function update_download_all() {
+// The zip library, loaded only once there are two files to put in one
+// archive, and apart from the page's own scripts, so that converting never
+// waits for it. A failed load is tried again for the next converted file.
+let zip_library = null;
+function load_zip_library() {
+    zip_library ??= new Promise((resolve, reject) => {
+        if (self.fflate) {
+            resolve(self.fflate);
+            return;
+        }
+        const script = document.createElement('script');
+        const fail = (error) => {
+            clearTimeout(timer);
+            script.remove();
+            zip_library = null;
+            reject(error);
+        };
+        const timer = setTimeout(() => fail(new Error(`fflate.js: ${no_answer}`)), fetch_limit_ms);
+        script.onload = () => {
+            clearTimeout(timer);
+            resolve(self.fflate);
+        };
+        script.onerror = () => fail(new Error('fflate.js could not be loaded'));
+        script.src = 'fflate.js';
+        document.head.append(script);
+    });
+    return zip_library;
+}
+
+async function update_download_all() {
     if (converted_files.length < 2) {
+        return;
+    }
+    download_all_row.hidden = false;
+    let zip;
+    try {
+        zip = (await load_zip_library()).zipSync;
+    } catch (error) {
+        download_all.hidden = true;
+        download_all_unavailable.textContent = `“Download all” is unavailable: the zip library could not be loaded `
+            + `(${reason_of(error)}). Each file's own download works, and the next file converted tries again.`;
+        download_all_unavailable.hidden = false;
         return;
     }
     const taken = new Set();
@@ -217,15 +369,17 @@ function update_download_all() {
     if (download_all.href) {
         URL.revokeObjectURL(download_all.href);
     }
-    download_all.href = URL.createObjectURL(new Blob([fflate.zipSync(entries)], { type: 'application/zip' }));
-    download_all_row.hidden = false;
+    download_all.href = URL.createObjectURL(new Blob([zip(entries)], { type: 'application/zip' }));
+    download_all.dataset.entries = Object.keys(entries).length;
+    download_all.hidden = false;
+    download_all_unavailable.hidden = true;
 }
 
 function show_converted(item, file, { bytes, output_name, read }, milliseconds) {
     const link = item.querySelector('.download');
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     link.download = output_name;
-    link.textContent = `Download ${output_name}`;
+    link.replaceChildren('Download ', name_element(output_name));
     const stopped = read < file.size ? `, read ${size_text(read)} of ${size_text(file.size)}` : '';
     const summary = item.querySelector('.summary');
     summary.textContent = `${size_text(bytes.length)}${stopped}`;
@@ -335,63 +489,57 @@ function show_failure(item, message) {
 
 // Runs one file's worker to its end; resolves whatever happens in it.
 // `release` gives up the file's turn, once its conversion is over.
-async function convert_in_worker({ file, item }, release) {
+async function convert_in_worker(job, release) {
+    const { file, item } = job;
     show_progress(item, 0, file.size);
     if (unsupported_sentence) {
         show_failure(item, unsupported_sentence);
         return;
     }
-    let module;
+    let worker;
     try {
-        module = await converter();
+        worker = await take_worker();
     } catch (error) {
+        // The files still waiting would meet the same link: they fail with
+        // this one, and the next choice tries again.
         const sentence = cannot_start_sentence(error);
         say(sentence);
+        load_failure_said = true;
         show_failure(item, sentence);
+        while (waiting.length > 0) {
+            const next = waiting.shift();
+            show_failure(next.item, sentence);
+            next.item.dataset.finished = 'true';
+        }
         return;
     }
-    // A worker that never starts is tried once more before the file fails.
-    if (await run_worker(file, item, module, false, release) === 'not started') {
-        await run_worker(file, item, module, true, release);
+    if (load_failure_said) {
+        notice.hidden = true;
+        load_failure_said = false;
     }
+    await run_worker(file, item, worker, job.chosen, release);
 }
 
-// One worker's run; resolves 'not started' when it said nothing in time.
-function run_worker(file, item, module, last_try, release) {
+// One worker's run; the converted file is timed from the file's choice.
+function run_worker(file, item, worker, chosen, release) {
     return new Promise((resolve) => {
         const started = performance.now();
-        let worker = null;
-        let timer = null;
+        item.dataset.started_at = started;
         let settled = false;
-        const settle = (show, outcome = 'done') => {
+        const settle = (show) => {
             if (settled) {
                 return;
             }
             settled = true;
-            clearTimeout(timer);
-            worker?.terminate();
+            worker.terminate();
             show();
-            resolve(outcome);
+            resolve();
         };
-        try {
-            worker = new Worker('worker.js');
-            item.dataset.started_at = started;
-        } catch (error) {
-            const sentence = opened_from_file ? cannot_start_sentence(error)
-                : `The browser refused to start the converter (${reason_of(error)}).`;
-            say(sentence);
-            settle(() => show_failure(item, sentence));
-            return;
-        }
-        timer = setTimeout(() => settle(() => last_try && show_failure(item,
-            'The converter did not start: its files could not be loaded. Reload the page to try again.'),
-        'not started'), start_timeout_ms);
         worker.onmessage = ({ data }) => {
-            clearTimeout(timer);
             if (data.type === 'progress') {
                 show_progress(item, data.read, file.size);
             } else if (data.type === 'converted') {
-                show_converted(item, file, data, performance.now() - started);
+                show_converted(item, file, data, performance.now() - chosen);
                 show_explaining(item, 0, file.size);
                 release();
             } else if (data.type === 'explaining') {
@@ -413,7 +561,7 @@ function run_worker(file, item, module, last_try, release) {
                 : show_failure(item, `The converter stopped: ${event.message || 'its script could not be loaded'}`)));
         };
         worker.onmessageerror = () => settle(() => show_failure(item, 'The converter sent a result the page could not read.'));
-        worker.postMessage({ file, module });
+        worker.postMessage({ file });
     });
 }
 
@@ -438,7 +586,7 @@ function start_waiting() {
 
 function convert_files(files) {
     for (const file of files) {
-        waiting.push({ file, item: add_result(file) });
+        waiting.push({ file, item: add_result(file), chosen: performance.now() });
     }
     start_waiting();
 }
@@ -452,11 +600,7 @@ file_input.addEventListener('change', () => {
 
 document.getElementById('try-example').addEventListener('click', async () => {
     try {
-        const response = await fetch('song.txt');
-        if (!response.ok) {
-            throw new Error(`song.txt: ${response.status} ${response.statusText}`);
-        }
-        convert_files([new File([await response.blob()], 'song.txt')]);
+        convert_files([new File([await fetch_in_time('song.txt')], 'song.txt')]);
     } catch (error) {
         say(opened_from_file ? `Opened from a file, this browser does not let the page read its example. ${serve_advice}`
             : `The example could not be loaded (${reason_of(error)}).`);
@@ -485,3 +629,5 @@ if ('serviceWorker' in navigator && !opened_from_file) {
         // A browser that keeps no service workers: the page works, only not offline.
     });
 }
+
+keep_spare_worker();

@@ -10,9 +10,26 @@ const cache_name = 'chan2mml-page-@PAGE_VERSION@';
 const page_files = ['./', 'index.html', 'style.css', 'page.js', 'worker.js', 'fflate.js', 'converter.js',
     'converter.wasm', 'song.txt'];
 
+// How long filling the cache waits for the link; an update that gives up
+// is tried again at the next visit, the old build serving meanwhile.
+const fetch_limit_ms = 10_000;
+
+// Every file in hand before any is kept, so that a cache holds a whole build.
+async function fill_cache() {
+    const signal = AbortSignal.timeout(fetch_limit_ms);
+    const responses = await Promise.all(page_files.map(async (file) => {
+        const response = await fetch(file, { cache: 'reload', signal });
+        if (!response.ok) {
+            throw new Error(`${file}: ${response.status} ${response.statusText}`);
+        }
+        return new Response(await response.arrayBuffer(), { headers: response.headers });
+    }));
+    const cache = await caches.open(cache_name);
+    await Promise.all(page_files.map((file, index) => cache.put(file, responses[index])));
+}
+
 self.addEventListener('install', (event) => {
-    event.waitUntil(caches.open(cache_name)
-        .then((cache) => cache.addAll(page_files.map((file) => new Request(file, { cache: 'reload' })))));
+    event.waitUntil(fill_cache());
 });
 
 self.addEventListener('activate', (event) => {

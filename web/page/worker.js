@@ -1,8 +1,9 @@
 'use strict';
-// Converts one listing, then explains it, then is ended by the page. The file
-// is read piece by piece as the converter asks for bytes, so memory stays
-// small whatever its size, and reading stops once all sixteen channels are
-// found. Right after the conversion the file is read once more, by the same
+// Converts one listing, then explains it, then is ended by the page. It is
+// started before its file is chosen, the converter instantiated and waiting.
+// The file is read piece by piece as the converter asks for bytes, so memory
+// stays small whatever its size, and reading stops once all sixteen channels
+// are found. Right after the conversion the file is read once more, by the same
 // converter, for which channels it has and why any is missing. Every
 // failure, thrown or rejected, reaches the page as a message, so that no
 // file waits for ever.
@@ -10,6 +11,9 @@
 // How often, at most, the page hears how far reading has come.
 const progress_interval_ms = 50;
 
+// Tells the page that this script came, so that a link that stalls is
+// said to stall on the script that follows.
+self.postMessage({ type: 'loading' });
 let script_failure = null;
 try {
     importScripts('converter.js');
@@ -51,7 +55,10 @@ function byob_source(reader) {
 }
 
 // Where reading into a buffer of the page's own is missing: the stream's
-// pieces, handed out no larger than asked for.
+// pieces, handed out no larger than asked for. WebKit's worker reads its
+// files this way as fast as the browser reads them itself, and two to three
+// times faster than in slices; neither keeps its memory flat there
+// (docs/benchmark.md).
 function default_source(reader) {
     let held = new Uint8Array(0);
     return {
@@ -99,11 +106,16 @@ function source_for(file) {
 }
 
 // The converter's reads of the file, counted for the page; null for a read
-// that failed.
+// that failed. A File's size is fixed when it is chosen, so its end is known
+// without asking the stream once more: Chromium's stream of a large file now
+// and then never answers the read after its last bytes.
 function feed(converter, file, on_read) {
     const source = source_for(file);
     let read = 0;
     converter.readListingBytes = async (size) => {
+        if (read >= file.size) {
+            return new Uint8Array(0);
+        }
         try {
             const bytes = await source.read(size);
             read += bytes.length;
@@ -136,12 +148,7 @@ function take_result(converter) {
     return converter.HEAPU8.slice(start, start + converter._result_size());
 }
 
-async function convert({ file, module }) {
-    if (script_failure) {
-        throw new Error(`converter.js could not be loaded (${reason_of(script_failure)})`);
-    }
-    const converter = await start_converter(module);
-    self.postMessage({ type: 'started' });
+async function convert(converter, file) {
     const name = (function_name) => converter.ccall(function_name, 'string', ['string'], [file.name]);
 
     // Each pass reports its progress as its own kind of message.
@@ -173,6 +180,20 @@ async function convert({ file, module }) {
         explanation: explained ? JSON.parse(new TextDecoder().decode(take_result(converter))) : null });
 }
 
-self.onmessage = ({ data }) => {
-    convert(data).catch((error) => fail(`The converter stopped: ${reason_of(error)}`));
+// The page hands over the compiled converter first, so that this worker is
+// ready before its file is chosen, and then the file.
+let ready_converter = null;
+self.onmessage = ({ data: { module, file } }) => {
+    if (module) {
+        if (script_failure) {
+            fail(`converter.js: ${reason_of(script_failure)}`);
+            return;
+        }
+        start_converter(module).then((converter) => {
+            ready_converter = converter;
+            self.postMessage({ type: 'ready' });
+        }, (error) => fail(`converter.wasm: ${reason_of(error)}`));
+        return;
+    }
+    convert(ready_converter, file).catch((error) => fail(`The converter stopped: ${reason_of(error)}`));
 };

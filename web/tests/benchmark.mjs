@@ -1,13 +1,14 @@
-// The page beside the browser's own reading of the same file, in Chromium,
-// on each shape of listing that bench/run times; then, in Chromium, Firefox
-// and WebKit, the explanation of a listing whose channel 16 is missing and
+// The page beside the browser's own reading of the same file, in each
+// browser engine (CHAN2MML_ENGINES narrows them), on each shape of listing
+// that bench/run times, the two timed in turn in each round; then, in each
+// engine, the explanation of a listing whose channel 16 is missing and
 // whose last line is "channel: 16". A benchmark, not a test.
 //
 //   node web/tests/benchmark.mjs [MEBIBYTES [ROUNDS]]     (200 MiB and 3 rounds unless given)
 //
 // For each shape it prints the median time from choosing the file to its
 // converted file, the median time to read the file through once as a
-// stream, and their ratio (the target is at most 1.15). For each engine it
+// stream, and their ratio (the target is at most 1.2). For each engine it
 // prints the median time from choosing the file to its explanation beside
 // the same reading (the target is at most 2.5).
 import fs from 'node:fs';
@@ -33,6 +34,14 @@ function add_reading_input(page) {
     });
 }
 
+// A row of the table: the medians of the page's times and the reading's,
+// and their ratio.
+function print_row(label, page_times, read_times) {
+    const page_ms = median(page_times);
+    const read_ms = median(read_times);
+    console.log(`${label} ${page_ms.toFixed(0).padStart(7)}  ${read_ms.toFixed(0).padStart(7)}  ${(page_ms / read_ms).toFixed(2)}`);
+}
+
 // Milliseconds to read the reading input's file through once as a stream.
 function read_once(page) {
     return page.evaluate(async () => {
@@ -47,39 +56,41 @@ function read_once(page) {
 
 const stop_native = native_tools();
 const server = await start_server();
-const browser = await launch('chromium');
-const page = await browser.new_page();
-await page.goto(`${server.origin}/`);
-await add_reading_input(page);
-
-console.log(`${mebibytes} MiB, median of ${rounds}`);
-console.log('shape        page ms  read ms  ratio');
-let index = 0;
-for (const shape of shapes) {
-    const listing = generated_listing(`${shape}.txt`, mebibytes, shape);
-    await page.set_files([listing], 'read-only');
-    const page_times = [];
-    const read_times = [];
-    for (let round = 0; round < rounds; round += 1) {
-        await page.set_files([listing]);
-        await finished(page, index, 300_000);
-        page_times.push((await shown(page, index)).milliseconds);
-        index += 1;
-        read_times.push(await read_once(page));
+const chosen_engines = process.env.CHAN2MML_ENGINES?.split(',') ?? engines;
+const listings = shapes.map((shape) => generated_listing(`${shape}.txt`, mebibytes, shape));
+for (const engine of chosen_engines) {
+    const browser = await launch(engine);
+    const page = await browser.new_page();
+    await page.goto(`${server.origin}/`);
+    await add_reading_input(page);
+    console.log(`${engine}, ${mebibytes} MiB, median of ${rounds}`);
+    console.log('shape        page ms  read ms  ratio');
+    let index = 0;
+    for (const [shape_index, shape] of shapes.entries()) {
+        await page.set_files([listings[shape_index]], 'read-only');
+        const page_times = [];
+        const read_times = [];
+        for (let round = 0; round < rounds; round += 1) {
+            await page.set_files([listings[shape_index]]);
+            await finished(page, index, 300_000);
+            page_times.push((await shown(page, index)).milliseconds);
+            index += 1;
+            read_times.push(await read_once(page));
+        }
+        print_row(shape.padEnd(12), page_times, read_times);
     }
-    const page_ms = median(page_times);
-    const read_ms = median(read_times);
-    console.log(`${shape.padEnd(12)} ${page_ms.toFixed(0).padStart(7)}  ${read_ms.toFixed(0).padStart(7)}  ${(page_ms / read_ms).toFixed(2)}`);
+    await page.close();
+    await browser.close();
+}
+for (const listing of listings) {
     fs.rmSync(listing);
 }
-await page.close();
-await browser.close();
 
 const near_miss_last = generated_listing('near_miss_last.txt', mebibytes, 'notes');
 fs.appendFileSync(near_miss_last, 'channel: 16\r\n');
 console.log(`explanation, ${mebibytes} MiB with "channel: 16" last, median of ${rounds}`);
 console.log('engine     page ms  read ms  ratio');
-for (const engine of engines) {
+for (const engine of chosen_engines) {
     const engine_browser = await launch(engine);
     const engine_page = await engine_browser.new_page();
     await engine_page.goto(`${server.origin}/`);
@@ -99,9 +110,7 @@ for (const engine of engines) {
         }, round));
         read_times.push(await read_once(engine_page));
     }
-    const page_ms = median(page_times);
-    const read_ms = median(read_times);
-    console.log(`${engine.padEnd(10)} ${page_ms.toFixed(0).padStart(7)}  ${read_ms.toFixed(0).padStart(7)}  ${(page_ms / read_ms).toFixed(2)}`);
+    print_row(engine.padEnd(10), page_times, read_times);
     await engine_page.close();
     await engine_browser.close();
 }

@@ -1,8 +1,7 @@
 // What only Chromium's driver can show: large files chosen from disk, a file
-// that vanishes while it is read, the renderer's memory, and the page taken
-// offline. CHAN2MML_SCREENSHOT names where a screenshot of results goes.
+// that vanishes while it is read, and the page taken offline.
+// CHAN2MML_SCREENSHOT names where a screenshot of results goes.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -50,29 +49,6 @@ async function assert_same_as_native(page, index, listing, timeout) {
     assert_same_bytes(got.bytes, expected.bytes);
 }
 
-// The resident memory of the renderer processes among this process's
-// descendants (the browser it launched), in KiB: the page and its workers
-// run there.
-function renderer_kib() {
-    const processes = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss=,args=']).toString().trim()
-        .split('\n').map((line) => {
-            const [pid, ppid, rss, ...args] = line.trim().split(/\s+/);
-            return { pid: Number(pid), ppid: Number(ppid), rss: Number(rss), args: args.join(' ') };
-        });
-    const ours = new Set([process.pid]);
-    for (let grown = true; grown;) {
-        grown = false;
-        for (const { pid, ppid } of processes) {
-            if (ours.has(ppid) && !ours.has(pid)) {
-                ours.add(pid);
-                grown = true;
-            }
-        }
-    }
-    return processes.filter(({ pid, args }) => ours.has(pid) && args.includes('--type=renderer'))
-        .reduce((sum, { rss }) => sum + rss, 0);
-}
-
 test('results of several files, as a screenshot', async () => {
     const page = await open_page();
     await page.playwright.setViewportSize({ width: 900, height: 720 });
@@ -87,8 +63,22 @@ test('results of several files, as a screenshot', async () => {
 test('a listing that can no longer be read gives the program\'s message', async () => {
     const page = await open_page();
     const listing = generated_listing('Vanishing.TXT', 64);
-    await page.set_files([listing]);
+    // Chosen in an input of its own, its size known, the file is gone before
+    // the page has it.
+    await page.evaluate(() => {
+        const input = document.createElement('input');
+        input.type = 'file';
+        input.id = 'held';
+        document.body.append(input);
+    });
+    await page.set_files([listing], 'held');
+    assert.equal(await page.evaluate(() => document.getElementById('held').files[0].size), fs.statSync(listing).size);
     fs.unlinkSync(listing);
+    await page.evaluate(() => {
+        const transfer = new DataTransfer();
+        transfer.items.add(document.getElementById('held').files[0]);
+        document.getElementById('choose').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+    });
     assert.equal(await finished(page, 0), 'failed');
     assert.equal((await shown(page, 0)).failure, "Can't read file vanishing.txt");
     await page.close();
@@ -124,28 +114,6 @@ test('a 256 MiB listing converts with progress shown while the page answers clic
     assert.equal(read, size);
     t.diagnostic(`256 MiB listing: page ${milliseconds} ms, native program ${native_ms.toFixed(1)} ms (median of 5)`);
     assert.deepEqual(page.errors, []);
-    await page.close();
-});
-
-test('a 1 GiB listing converts in bounded memory', async () => {
-    const page = await open_page();
-    const listing = generated_listing('huge.txt', 1024);
-    const before_kib = renderer_kib();
-    let peak_kib = before_kib;
-    const sampler = setInterval(() => {
-        peak_kib = Math.max(peak_kib, renderer_kib());
-    }, 50);
-    await page.set_files([listing]);
-    try {
-        // Done only once the file was read a second time for the missing channel.
-        assert.equal(await finished(page, 0, 300_000), 'converted');
-    } finally {
-        clearInterval(sampler);
-    }
-    // A copy of the file's bytes kept anywhere would show as hundreds of MiB.
-    assert.ok(peak_kib - before_kib < 256 * 1024, `renderer memory rose from ${before_kib} KiB to ${peak_kib} KiB`);
-    await assert_same_as_native(page, 0, listing);
-    fs.rmSync(listing);
     await page.close();
 });
 

@@ -7,7 +7,8 @@
 //
 // A page offers goto, evaluate (a function and one argument, run in the
 // page), wait_for (the same, until it gives a truthy value), set_files (paths
-// chosen in the page's file input, or in the input of another id) and close.
+// chosen in the page's file input, or in the input of another id), press (a
+// key, 'Tab' or 'ArrowRight', pressed in the page) and close.
 import { spawn } from 'node:child_process';
 import net from 'node:net';
 
@@ -55,6 +56,7 @@ async function launch_chromium() {
                 wait_for: (script, argument, timeout = 30_000) =>
                     poll((s, a) => page.evaluate(s, a), script, argument, timeout),
                 set_files: (paths, id = 'file-input') => page.setInputFiles(`#${id}`, paths),
+                press: (key) => page.keyboard.press(key),
                 close: () => context.close(),
             };
         },
@@ -92,6 +94,7 @@ async function launch_firefox() {
                 wait_for: (script, argument, timeout = 30_000) =>
                     poll((s, a) => page.evaluate(s, a), script, argument, timeout),
                 set_files: async (paths, id = 'file-input') => (await page.$(`#${id}`)).uploadFile(...paths),
+                press: (key) => page.keyboard.press(key),
                 close: () => context.close(),
             };
         },
@@ -164,7 +167,7 @@ async function start_webkit_session(Builder) {
 }
 
 async function launch_webkit() {
-    const { Builder, By } = await import('selenium-webdriver');
+    const { Builder, By, Key } = await import('selenium-webdriver');
     const { driver, stop_driver } = await start_webkit_session(Builder);
     // A page that never loads or a script that never ends fails its test
     // instead of holding the run.
@@ -183,6 +186,7 @@ async function launch_webkit() {
                 evaluate,
                 wait_for: (script, argument, timeout = 30_000) => poll(evaluate, script, argument, timeout),
                 set_files: async (paths, id = 'file-input') => driver.findElement(By.id(id)).sendKeys(paths.join('\n')),
+                press: (key) => driver.actions().sendKeys({ Tab: Key.TAB, ArrowRight: Key.ARROW_RIGHT }[key]).perform(),
                 async close() {
                     await driver.close();
                     await driver.switchTo().window(first_window);

@@ -2,6 +2,7 @@
 // features removed before the page's own scripts run, in the page and in
 // its workers, to stand for an older browser; without a file; or behind a
 // link that answers late or not at all.
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -26,6 +27,27 @@ function remove_features(scope, remove) {
     }
     if (remove.includes('stream')) {
         delete Blob.prototype.stream;
+    }
+    if (remove.includes('stream_end')) {
+        // Every byte is given, but the read after the last never answers.
+        const stream = Blob.prototype.stream;
+        Blob.prototype.stream = function () {
+            const reader = stream.call(this).getReader();
+            const source = {
+                async pull(controller) {
+                    const { done, value } = await reader.read();
+                    if (!done) {
+                        controller.enqueue(value);
+                    }
+                },
+            };
+            // A byte stream where the engine has them, as its files give.
+            try {
+                return new ReadableStream({ ...source, type: 'bytes' });
+            } catch {
+                return new ReadableStream(source);
+            }
+        };
     }
     if (remove.includes('webassembly')) {
         delete scope.WebAssembly;
@@ -53,12 +75,21 @@ importScripts(parameters.get('script'));
 `;
 
 // A copy of the page: `remove` features gone, `without` files left out,
-// each of `scripts` (a name and its path) added and run before the page's own.
-export function page_copy({ remove = [], without = [], scripts = [] } = {}) {
+// each of `scripts` (a name and its path) added and run before the page's
+// own, and `fetch_limit_ms` in place of the page's time limit for its files.
+export function page_copy({ remove = [], without = [], scripts = [], fetch_limit_ms = null } = {}) {
     const root = work_directory();
     for (const file of fs.readdirSync(page_directory)) {
         if (!without.includes(file)) {
             fs.copyFileSync(path.join(page_directory, file), path.join(root, file));
+        }
+    }
+    if (fetch_limit_ms !== null) {
+        for (const file of ['page.js', 'service-worker.js']) {
+            const source = fs.readFileSync(path.join(root, file), 'utf8');
+            const limited = source.replace('const fetch_limit_ms = 10_000;', `const fetch_limit_ms = ${fetch_limit_ms};`);
+            assert.notEqual(limited, source, `no time limit to change in ${file}`);
+            fs.writeFileSync(path.join(root, file), limited);
         }
     }
     if (remove.length > 0) {
@@ -77,14 +108,36 @@ export function page_copy({ remove = [], without = [], scripts = [] } = {}) {
     return root;
 }
 
+// A new build of the page in `root`, as the browser tells one: its service
+// worker's script changed.
+export function new_build(root) {
+    fs.appendFileSync(path.join(root, 'service-worker.js'), `// built again ${Date.now()}\n`);
+}
+
 // Serves `root`; the result's `link` can be told to answer each request
-// late (`delay_ms`) or never (`stalled`), and lists every path asked for.
+// late (`delay_ms`), or to hold it unanswered (`stalled`, or for the paths
+// in `stalled_paths`) until `restore()`, and lists every path asked for.
 export async function start_server(root = page_directory) {
     const handler = page_handler(root);
-    const link = { delay_ms: 0, stalled: false, requested: [] };
+    const held = [];
+    const link = {
+        delay_ms: 0,
+        stalled: false,
+        stalled_paths: new Set(),
+        requested: [],
+        restore() {
+            link.stalled = false;
+            link.stalled_paths.clear();
+            for (const [request, response] of held.splice(0)) {
+                handler(request, response);
+            }
+        },
+    };
     const server = http.createServer((request, response) => {
-        link.requested.push(new URL(request.url, 'http://127.0.0.1').pathname);
-        if (link.stalled) {
+        const asked = new URL(request.url, 'http://127.0.0.1').pathname;
+        link.requested.push(asked);
+        if (link.stalled || link.stalled_paths.has(asked)) {
+            held.push([request, response]);
             return;
         }
         setTimeout(() => handler(request, response), link.delay_ms);

@@ -1,0 +1,5 @@
+// The page's conversions, older browsers, missing files, names, memory and
+// every user, in Firefox ESR.
+import { page_tests } from './support/page_suite.mjs';
+
+page_tests('firefox');
