@@ -44,12 +44,15 @@ else()
   add_custom_target(compressed_docs ALL DEPENDS ${man_page} ${changelog})
   install(TARGETS chan2mml RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
   install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
-  install(FILES packaging/debian/copyright ${changelog}
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/chan2mml COMPONENT debian)
-  install(FILES packaging/debian/lintian-overrides RENAME chan2mml
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT debian)
+  # What cmake --install adds: the README and the licence where a
+  # distribution keeps a program's documents.
+  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
+  # The .deb's documents: the licence in Debian's copyright format, in place
+  # of the plain one.
+  install(FILES README.md packaging/debian/copyright ${changelog}
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
   # Beside bin/ in the .tar.gz, where a user who unpacks it looks first.
-  install(FILES README.md LICENSE DESTINATION . COMPONENT archive)
+  install(FILES README.md LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
 endif()
 
 set(CPACK_PACKAGE_NAME chan2mml)
@@ -77,11 +80,21 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
 else()
+  # packaging/make-packages makes the .deb from a dynamically linked build
+  # and the .tar.gz from a static one, asking for each with cpack -G.
   set(CPACK_GENERATOR "DEB;TGZ")
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   # dpkg-shlibdeps finds the libraries the program really links.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # A cross build's architecture, as its toolchain file names it for Debian;
+  # a native build asks dpkg. dpkg-shlibdeps reads a cross build's Depends
+  # from that architecture's own libraries (dpkg --add-architecture, apt-get
+  # install libstdc++6:ARCH): those of the cross compiler name its own
+  # packages.
+  if(CMAKE_CROSSCOMPILING AND chan2mml_debian_architecture)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${chan2mml_debian_architecture})
+  endif()
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
 endif()
 include(CPack)

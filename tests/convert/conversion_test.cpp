@@ -38,7 +38,8 @@ TEST(ConvertListing, FastScanMatchesExactAcrossRefills)
         listing += std::string(static_cast<std::size_t>(line * 7919 % 97), 'a' + line % 26);
         listing += line % 3 == 0 ? "\r\n" : "\n";
         if (line % 2503 == 1) {
-            listing += "Channel: " + std::to_string(line % 16 + 1) + "\nn" + std::to_string(line) + "\n";
+            listing.append("Channel: ").append(std::to_string(line % 16 + 1));
+            listing.append("\nn").append(std::to_string(line)).append("\n");
         }
         if (line % 9001 == 5) {
             listing += std::string(65535 * 2 - static_cast<std::size_t>(line % 11), 'q') + "Channel: 1";
@@ -64,7 +65,7 @@ TEST(ConvertListing, StopsReadingOnceEveryChannelHasItsNote)
 {
     std::string listing;
     for (int channel = 1; channel <= 16; ++channel) {
-        listing += "Channel: " + std::to_string(channel) + "\nc\n";
+        listing.append("Channel: ").append(std::to_string(channel)).append("\nc\n");
     }
     // The failed read lies far behind the last note, so it is never reached.
     listing += std::string(1 << 20, 'x');

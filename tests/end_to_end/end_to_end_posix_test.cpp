@@ -191,7 +191,8 @@ std::string large_notes_listing()
 {
     std::string listing;
     for (int channel = 1; channel <= 16; ++channel) {
-        listing += "Channel: " + std::to_string(channel) + "\n" + std::string(65000, 'c') + "\n";
+        listing.append("Channel: ").append(std::to_string(channel)).append("\n");
+        listing.append(65000, 'c').append("\n");
     }
     return listing;
 }
@@ -209,6 +210,9 @@ TEST_F(ConverterProgram, MemoryStaysFlatWhateverTheNumberOfNames)
 {
     if (under_address_sanitizer) {
         GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, so peak memory says nothing";
+    }
+    if (!program_emulator().empty()) {
+        GTEST_SKIP() << "the peak memory would be " << program_emulator().front() << "'s own";
     }
     const std::string listing = large_notes_listing();
     std::vector<std::string> names;

@@ -26,9 +26,14 @@ program_run run_converter_program(const std::filesystem::path& directory,
                                   const std::vector<std::string>& arguments);
 
 #ifndef _WIN32
+// The command that starts the converter where it is built for another
+// machine (qemu-user, from the build's cross-compiling emulator), empty
+// where it runs natively. Every run goes through it.
+const std::vector<std::string>& program_emulator();
+
 struct run_options {
     // A command and its arguments that start the converter, such as a tracer;
-    // found on the search path.
+    // found on the search path, and put before the emulator if there is one.
     std::vector<std::string> command_prefix;
     // Every file the program writes is limited to this many bytes, with the
     // signal for exceeding it at its default disposition.

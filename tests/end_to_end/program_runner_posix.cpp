@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "support/file_bytes.h"
@@ -54,6 +56,24 @@ int wait_for(pid_t child, std::optional<std::chrono::milliseconds> timeout, bool
 
 } // namespace
 
+const std::vector<std::string>& program_emulator()
+{
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> split;
+#ifdef CHAN2MML_EMULATOR
+        // Words separated by single blanks.
+        const std::string_view command = CHAN2MML_EMULATOR;
+        for (std::size_t start = 0; start <= command.size();) {
+            const std::size_t end = std::min(command.find(' ', start), command.size());
+            split.emplace_back(command.substr(start, end - start));
+            start = end + 1;
+        }
+#endif
+        return split;
+    }();
+    return words;
+}
+
 program_run run_converter_program(const std::filesystem::path& directory,
                                   const std::vector<std::string>& arguments,
                                   const run_options& options)
@@ -63,6 +83,7 @@ program_run run_converter_program(const std::filesystem::path& directory,
     const std::string error_path = capture.string() + ".err";
 
     std::vector<std::string> words = options.command_prefix;
+    words.insert(words.end(), program_emulator().begin(), program_emulator().end());
     words.push_back(CHAN2MML_PROGRAM);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

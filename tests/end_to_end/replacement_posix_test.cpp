@@ -80,14 +80,15 @@ TEST_F(ConverterProgram, FifoReaderThatGoesAwayIsAFailedWrite)
     // More than a pipe holds, so that the reader is gone before the end.
     std::string lines;
     for (int channel = 1; channel <= 16; ++channel) {
-        lines += "Channel: " + std::to_string(channel) + "\n" + std::string(65000, 'c') + "\n";
+        lines.append("Channel: ").append(std::to_string(channel)).append("\n");
+        lines.append(65000, 'c').append("\n");
     }
     write_file("song.txt", lines);
     ASSERT_EQ(::mkfifo(path("song.txt.mml").c_str(), 0600), 0);
     std::thread reader([this] {
         const int fifo = ::open(path("song.txt.mml").c_str(), O_RDONLY);
         char first[10];
-        static_cast<void>(::read(fifo, first, sizeof first));
+        [[maybe_unused]] const ssize_t got = ::read(fifo, first, sizeof first);
         ::close(fifo);
     });
     const program_run result = run({"song.txt"});
@@ -252,7 +253,7 @@ TEST_P(OverlappingRuns, LeaveOneRunsWholeFile)
         std::string lines;
         std::string output = converted_header;
         for (int channel = 1; channel <= 16; ++channel) {
-            lines += "Channel: " + std::to_string(channel) + "\n" + note + "\n";
+            lines.append("Channel: ").append(std::to_string(channel)).append("\n" + note + "\n");
             output += std::string(1, static_cast<char>('A' + channel - 1)) + " " + note + "\r\n";
         }
         write_file(name, lines);

@@ -24,8 +24,9 @@ const std::string precious = "the victim's own start-up file\n";
 
 struct shared_folder_case {
     std::string name;
-    // Run as the attacker, in the test's directory, before the victim's run.
-    std::function<void()> plant;
+    // Run as the attacker, in the test's directory, before the victim's run;
+    // false when it failed.
+    std::function<bool()> plant;
     // The converted name is the victim's own link to "hop".
     bool victims_link;
     // The reason line, or empty when the victim's run converts.
@@ -60,7 +61,7 @@ protected:
     }
 
     // Runs `action` in a child process as the attacker, in the victim's group.
-    void as_attacker(const std::function<void()>& action) const
+    void as_attacker(const std::function<bool()>& action) const
     {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -69,8 +70,7 @@ protected:
                 ::chdir(directory_.c_str()) != 0) {
                 ::_exit(2);
             }
-            action();
-            ::_exit(0);
+            ::_exit(action() ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -115,43 +115,41 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SharedFolder,
     testing::Values(
         shared_folder_case{"LinkToTheVictimsFile",
-                           [] { ::symlink("../home/rc", "shared/song.txt.mml"); }, false,
+                           [] { return ::symlink("../home/rc", "shared/song.txt.mml") == 0; }, false,
                            "another user's link in a shared folder"},
         // The victim's own link leads to one of the attacker's: every link
         // of the chain counts.
         shared_folder_case{"VictimsLinkToALinkOfTheAttackers",
-                           [] { ::symlink("../home/rc", "shared/hop"); }, true,
+                           [] { return ::symlink("../home/rc", "shared/hop") == 0; }, true,
                            "another user's link in a shared folder"},
         shared_folder_case{"DanglingLink",
-                           [] { ::symlink("../home/new", "shared/song.txt.mml"); }, false,
+                           [] { return ::symlink("../home/new", "shared/song.txt.mml") == 0; }, false,
                            "another user's link in a shared folder"},
-        shared_folder_case{"Fifo", [] { ::mkfifo("shared/song.txt.mml", 0666); }, false,
+        shared_folder_case{"Fifo", [] { return ::mkfifo("shared/song.txt.mml", 0666) == 0; }, false,
                            "another user's FIFO in a shared folder"},
         shared_folder_case{"FileAnyoneMayWrite",
                            [] {
                                const int file = ::open("shared/song.txt.mml",
                                                        O_WRONLY | O_CREAT | O_EXCL, 0666);
-                               ::fchmod(file, 0666);
-                               ::close(file);
+                               return file >= 0 && ::fchmod(file, 0666) == 0 && ::close(file) == 0;
                            },
                            false, "another user's file in a shared folder"},
-        shared_folder_case{"NothingPlanted", [] {}, false, ""},
+        shared_folder_case{"NothingPlanted", [] { return true; }, false, ""},
         // A folder for a group only is as shared.
-        shared_folder_case{"GroupFolderFifo", [] { ::mkfifo("shared/song.txt.mml", 0666); },
+        shared_folder_case{"GroupFolderFifo", [] { return ::mkfifo("shared/song.txt.mml", 0666) == 0; },
                            false, "another user's FIFO in a shared folder", 01770},
         shared_folder_case{"GroupFolderFile",
                            [] {
                                const int file = ::open("shared/song.txt.mml",
                                                        O_WRONLY | O_CREAT | O_EXCL, 0666);
-                               ::fchmod(file, 0666);
-                               ::close(file);
+                               return file >= 0 && ::fchmod(file, 0666) == 0 && ::close(file) == 0;
                            },
                            false, "another user's file in a shared folder", 01770},
         shared_folder_case{"GroupFolderLink",
-                           [] { ::symlink("../home/rc", "shared/song.txt.mml"); }, false,
+                           [] { return ::symlink("../home/rc", "shared/song.txt.mml") == 0; }, false,
                            "another user's link in a shared folder", 01770},
         shared_folder_case{"GroupFolderVictimsLinkToALinkOfTheAttackers",
-                           [] { ::symlink("../home/rc", "shared/hop"); }, true,
+                           [] { return ::symlink("../home/rc", "shared/hop") == 0; }, true,
                            "another user's link in a shared folder", 01770}),
     [](const testing::TestParamInfo<shared_folder_case>& info) { return info.param.name; });
 
@@ -166,7 +164,7 @@ TEST_P(SharedFolderKinds, HardLinkGivesNoBits)
     write_file("home/open", "anyone may write this");
     ASSERT_EQ(::chown(path("home/open").c_str(), victim, victim), 0);
     ASSERT_EQ(::chmod(path("home/open").c_str(), 0666), 0);
-    as_attacker([] { ::link("home/open", "shared/song.txt.mml"); });
+    as_attacker([] { return ::link("home/open", "shared/song.txt.mml") == 0; });
     ASSERT_TRUE(exists("shared/song.txt.mml"));
     run_options options;
     options.user = victim;
@@ -190,7 +188,7 @@ TEST_P(SharedFolderKinds, CaseMatchPassesOverTheAttackersEntry)
         ASSERT_EQ(::chown(path(name + "/song.txt").c_str(), victim, victim), 0);
         ASSERT_EQ(::chown(path(name + "/song.txt.mml").c_str(), victim, victim), 0);
     }
-    as_attacker([] { ::symlink("../home/other", "shared/PROJ"); });
+    as_attacker([] { return ::symlink("../home/other", "shared/PROJ") == 0; });
     run_options options;
     options.user = victim;
     const program_run result = run_converter_program(directory_, {"shared/proj/song.txt"}, options);
@@ -207,8 +205,8 @@ TEST_P(SharedFolderKinds, CaseMatchPassesOverTheAttackersEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, SharedFolderKinds,
-                         testing::Values(shared_folder_case{"World", [] {}, false, "", 01777},
-                                         shared_folder_case{"Group", [] {}, false, "", 01770}),
+                         testing::Values(shared_folder_case{"World", [] { return true; }, false, "", 01777},
+                                         shared_folder_case{"Group", [] { return true; }, false, "", 01770}),
                          [](const testing::TestParamInfo<shared_folder_case>& info) {
                              return info.param.name;
                          });

@@ -48,6 +48,10 @@ std::vector<std::string> strace_command(std::vector<std::string> options)
 std::optional<std::string> strace_unusable()
 {
     static const std::optional<std::string> reason = []() -> std::optional<std::string> {
+        if (!program_emulator().empty()) {
+            return "the program runs under " + program_emulator().front() +
+                   ", whose own system calls strace would trace and fail";
+        }
         run_options options;
         options.command_prefix = strace_command({"-o", "/dev/null"});
         const program_run probe = run_converter_program(".", {"missing.txt"}, options);
