@@ -52,13 +52,14 @@ struct sse2_operations {
 
 #ifdef CHAN2MML_AVX2_SEARCH
 
-// What stands between these two is compiled for AVX2; it may run only where
-// search_paths_here finds it.
+// What stands between these two is compiled for AVX2, and for the POPCNT
+// that every processor with AVX2 has; it may run only where
+// search_paths_here finds AVX2.
 #ifdef __clang__
-#define CHAN2MML_BEGIN_AVX2 _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
+#define CHAN2MML_BEGIN_AVX2 _Pragma("clang attribute push(__attribute__((target(\"avx2,popcnt\"))), apply_to = function)")
 #define CHAN2MML_END_AVX2 _Pragma("clang attribute pop")
 #else
-#define CHAN2MML_BEGIN_AVX2 _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define CHAN2MML_BEGIN_AVX2 _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,popcnt\")")
 #define CHAN2MML_END_AVX2 _Pragma("GCC pop_options")
 #endif
 
