@@ -58,8 +58,8 @@ struct closed_numbers {
 };
 
 // The blocks' masks, `count` blocks from `bytes` on, and one more entry
-// past them for the LFs of them all; reads a block and eight bytes past the
-// last block, and, unless `first_in_file`, six bytes before the first.
+// past them for the LFs of them all; reads eight bytes past the last block,
+// and, unless `first_in_file`, six bytes before the first.
 using masks_function = void (*)(const unsigned char* bytes, std::size_t count, block_masks* masks,
                                 const closed_numbers& closed, bool first_in_file);
 
@@ -75,7 +75,9 @@ void portable_masks(const unsigned char* bytes, std::size_t count, block_masks* 
             const std::uint64_t bit = std::uint64_t{1} << index;
             found.line_feeds |= here == '\n' ? bit : 0;
             found.end_marks |= here == static_cast<unsigned char>(end_of_data) ? bit : 0;
-            const bool follows = next == ':' || next <= ' ' || next == 0xEF;
+            const unsigned char after_next = bytes[index + 2];
+            const bool other_byte = after_next > ' ' && after_next < 0x80 && (after_next < '0' || after_next > '9');
+            const bool follows = (next == ':' && !other_byte) || next <= ' ' || next == 0xEF;
             found.candidates |= (here | 0x20) == 'l' && follows ? bit : 0;
         }
         line_feeds += static_cast<std::uint64_t>(std::popcount(found.line_feeds));
