@@ -31,8 +31,9 @@ struct block_masks {
     std::uint64_t line_feeds;
     std::uint64_t end_marks;
     // An "l" of either case followed by a colon, a blank, a control byte or
-    // the first byte of a byte-order mark. Every marker line and every near
-    // miss holds one, the end of "Channel", and few other lines do. The
+    // the first byte of a byte-order mark, but not by a colon and a printable
+    // byte that is no digit. Every marker line and every near miss holds
+    // one, the end of "Channel", and few other lines do. The
     // lanes leave out more: an "l" without "channe" before it, and, where
     // the instruction set has a table lookup, one whose line can tell
     // nothing now by the number behind it (see closed_ells).
@@ -41,7 +42,7 @@ struct block_masks {
     std::uint64_t line_feeds_before;
 };
 
-// The numbers at the end of a line that close it, 0xFF for closed: the
+// The numbers behind the colon of a line that close it, 0xFF for closed: the
 // number of a channel found or of one whose near misses are all kept, or one
 // naming no channel once those near misses are all kept. The marker tables
 // are for a number that may be a marker line's, which only its channel's
@@ -292,7 +293,7 @@ private:
     void look_at_start();
     void scan_block(const block_masks& found);
     // Counts the LFs of the blocks from `from` on that hold nothing else to
-    // look at, and gives how many bytes they hold.
+    // look at, and gives how many they are.
     std::size_t quiet_blocks(std::size_t from, std::size_t count);
     closed_numbers closed() const;
     void look_at(unsigned index, std::uint64_t line_feeds, bool in_data);
@@ -536,7 +537,7 @@ std::size_t explainer::quiet_blocks(std::size_t from, std::size_t count)
             break;
         }
     }
-    return (block - from) * block_size;
+    return block - from;
 }
 
 void explainer::scan_block(const block_masks& found)
@@ -618,15 +619,16 @@ std::optional<listing_explanation> explainer::run()
                                           : (held_ - margin - scan_) / block_size;
         const std::size_t count = std::min(ready, masks_.size() - 1);
         masks_of_(bytes_ + scan_, count, masks_.data(), closed(), position(scan_) == 0);
-        const std::size_t first = scan_;
-        for (std::size_t block = 0; block < count && found_count_ < channel_count; ++block) {
-            scan_ += quiet_blocks(block, count);
-            block = (scan_ - first) / block_size;
-            if (block == count) {
-                break;
+        std::size_t block = 0;
+        while (block < count && found_count_ < channel_count) {
+            const std::size_t quiet = quiet_blocks(block, count);
+            block += quiet;
+            scan_ += quiet * block_size;
+            if (block < count) {
+                scan_block(masks_[block]);
+                scan_ += block_size;
+                ++block;
             }
-            scan_block(masks_[block]);
-            scan_ += block_size;
         }
     }
     if (failed_) {
