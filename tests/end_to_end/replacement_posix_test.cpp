@@ -2,7 +2,10 @@
 // POSIX host: links, special files, permission bits, the longest name, and
 // runs that overlap.
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,14 +88,27 @@ TEST_F(ConverterProgram, FifoReaderThatGoesAwayIsAFailedWrite)
     }
     write_file("song.txt", lines);
     ASSERT_EQ(::mkfifo(path("song.txt.mml").c_str(), 0600), 0);
-    std::thread reader([this] {
-        const int fifo = ::open(path("song.txt.mml").c_str(), O_RDONLY);
-        char first[10];
-        [[maybe_unused]] const ssize_t got = ::read(fifo, first, sizeof first);
+    // The reader is there before the program starts, since the program
+    // refuses a FIFO that has none; it takes the first bytes and goes.
+    const int fifo = ::open(path("song.txt.mml").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    std::promise<std::string> read_bytes;
+    std::thread reader([fifo, &read_bytes] {
+        // Bounded, so that a program that never writes fails the test.
+        pollfd ready{fifo, POLLIN, 0};
+        std::string first(10, '\0');
+        const ssize_t count = ::poll(&ready, 1, 20000) == 1 ? ::read(fifo, first.data(), first.size()) : 0;
         ::close(fifo);
+        first.resize(static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+        read_bytes.set_value(first);
     });
-    const program_run result = run({"song.txt"});
+    run_options options;
+    options.timeout = std::chrono::seconds{20};
+    const program_run result = run_converter_program(directory_, {"song.txt"}, options);
     reader.join();
+    EXPECT_EQ(read_bytes.get_future().get(), converted_header.substr(0, 10))
+        << "the reader had no bytes from the program within 20 seconds";
+    EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n  Broken pipe\r\n");
@@ -346,10 +362,29 @@ protected:
 
 TEST_F(LockedRewrite, WaitsForAnotherProgramsLock)
 {
+    // The run is seen to open the file; from then on it may change it only
+    // once it holds the lock, which the test keeps until it has seen the run
+    // wait.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path("song.txt.mml").c_str(), IN_OPEN | IN_MODIFY), 0);
     auto result = std::async(std::launch::async, [&] {
         return run_converter_program(directory_, {"song.txt"}, options_);
     });
-    EXPECT_EQ(result.wait_for(std::chrono::milliseconds(700)), std::future_status::timeout)
+    // Bounded well inside the run's own wait for the lock.
+    const auto next_event = [watch](int milliseconds) -> std::uint32_t {
+        pollfd ready{watch, POLLIN, 0};
+        alignas(inotify_event) char buffer[sizeof(inotify_event) + NAME_MAX + 1];
+        if (::poll(&ready, 1, milliseconds) != 1 || ::read(watch, buffer, sizeof buffer) <= 0) {
+            return 0;
+        }
+        return reinterpret_cast<const inotify_event*>(buffer)->mask;
+    };
+    EXPECT_EQ(next_event(5000) & IN_OPEN, IN_OPEN) << "the run did not open the file within 5 s";
+    // A run without the lock empties and writes the file at once.
+    EXPECT_EQ(next_event(1000), 0u) << "the run changed the file while the lock was held";
+    ::close(watch);
+    EXPECT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
         << "the run did not wait";
     EXPECT_EQ(read_file("song.txt.mml"), earlier_);
     ::close(held_);
