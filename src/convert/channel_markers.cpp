@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "convert/listing_format.h"
+
 namespace {
 
 constexpr std::array<std::string_view, channel_count> track_letters = {
@@ -13,11 +15,10 @@ constexpr std::array<std::string_view, channel_count> track_letters = {
 
 std::optional<int> marker_channel(std::string_view line)
 {
-    constexpr std::string_view prefix = "Channel: ";
-    if (!line.starts_with(prefix)) {
+    if (!line.starts_with(marker_prefix)) {
         return std::nullopt;
     }
-    const std::string_view number = line.substr(prefix.size());
+    const std::string_view number = line.substr(marker_prefix.size());
     if (number.size() == 1 && number[0] >= '1' && number[0] <= '9') {
         return number[0] - '0';
     }

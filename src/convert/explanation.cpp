@@ -33,6 +33,10 @@ struct block_masks {
     std::uint64_t candidates;
 };
 
+// The first byte of a byte-order mark, which may stand between the "l" and
+// what follows it.
+constexpr unsigned char mark_first_byte = static_cast<unsigned char>(byte_order_mark_bytes[0]);
+
 // The blocks' masks, `count` blocks from `bytes` on; reads one byte past
 // the last block.
 using masks_function = void (*)(const unsigned char* bytes, std::size_t count, block_masks* masks);
@@ -48,7 +52,7 @@ void portable_masks(const unsigned char* bytes, std::size_t count, block_masks* 
             const std::uint64_t bit = std::uint64_t{1} << index;
             found.line_feeds |= here == '\n' ? bit : 0;
             found.end_marks |= here == static_cast<unsigned char>(end_of_data) ? bit : 0;
-            const bool follows = next == ':' || next <= ' ' || next == 0xEF;
+            const bool follows = next == ':' || next <= ' ' || next == mark_first_byte;
             found.candidates |= (here | 0x20) == 'l' && follows ? bit : 0;
         }
     }
@@ -343,8 +347,8 @@ void explainer::look_at_start()
         start_cause_ = file_cause::not_text;
     }
     // As the conversion does, the data starts past a UTF-8 byte-order mark.
-    if (start.starts_with("\xEF\xBB\xBF")) {
-        data_start_ = 3;
+    if (start.starts_with(byte_order_mark_bytes)) {
+        data_start_ = byte_order_mark_bytes.size();
     }
     after_line_feed_ = data_start_;
 }
@@ -357,12 +361,11 @@ bool explainer::record_marker(std::uint64_t piece_start, std::uint64_t line_numb
     // Most pieces are told by their first bytes. These are held: past the end
     // of the data stands its Ctrl-Z, past the end of the file bytes that no
     // marker line holds.
-    constexpr std::string_view prefix = "Channel: ";
-    if (std::memcmp(text, prefix.data(), prefix.size()) != 0) {
+    if (std::memcmp(text, marker_prefix.data(), marker_prefix.size()) != 0) {
         return false;
     }
     const std::uint64_t limit = std::min(readable_end(in_data), piece_start + settling_length);
-    std::size_t length = prefix.size();
+    std::size_t length = marker_prefix.size();
     while (piece_start + length < limit && text[length] != '\n' && text[length] != '\0') {
         ++length;
     }

@@ -50,12 +50,10 @@ listing_reader::listing_reader(listing_source source, search_path path)
       allocation_(new char[buffer_size + page_size]),
       data_(page_aligned(allocation_.get()))
 {
-    // Editors that save "UTF-8 with BOM" put these bytes first; they belong
-    // to no line, and the first piece's length counts after them.
-    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-    refill(byte_order_mark.size());
-    if (held().starts_with(byte_order_mark)) {
-        begin_ += byte_order_mark.size();
+    // The first piece's length counts after a byte-order mark.
+    refill(byte_order_mark_bytes.size());
+    if (held().starts_with(byte_order_mark_bytes)) {
+        begin_ += byte_order_mark_bytes.size();
     }
 }
 

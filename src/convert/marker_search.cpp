@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::string_view marker_prefix = "Channel: ";
-
 // The tests below give 1 or 0 and are joined with & and |, not && and ||,
 // so that they take no branch: near misses come in any mix, and a branch on
 // each test would mostly guess wrong.

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr std::string_view byte_order_mark_bytes = "\xEF\xBB\xBF";
-constexpr std::string_view word = "Channel";
+// The word of a marker line, before its colon.
+constexpr std::string_view word = marker_prefix.substr(0, marker_prefix.find(':'));
 
 bool is_blank(char byte)
 {
