@@ -201,67 +201,13 @@ TEST_F(ConverterProgram, ListingNamedLikeAnOptionIsConverted)
     EXPECT_EQ(convert("Channel: 2\nv\n", "--version"), converted_header + "B v\r\n");
 }
 
-// The host's text files end their lines in LF, or on Windows in CR LF.
-const std::string output_line_end = host_rules == name_rules::windows ? "\r\n" : "\n";
-
-// The help as each host gives it, lines ending in LF: the options and exit
-// statuses are the same on both.
-const std::string options_and_statuses =
-    "Options:\n"
-    "  --check    for each listing named after it, tell which channels it has\n"
-    "             and why any is missing; convert nothing\n"
-    "  --help     show this help\n"
-    "  --version  show the version and the licence\n"
-    "  --         the names after it are listings, whatever they look like\n"
-    "\n"
-    "Exit status:\n"
-    "  0  every listing converted; with --check, no trouble found\n"
-    "  1  a listing or its converted file could not be opened, read or written\n"
-    "  2  with --check, a line nearly is a marker line or the file is no listing\n"
-    "\n";
-
-const std::string posix_help =
-    "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see man chan2mml)\n"
-    "   or: chan2mml --check LISTING...\n"
-    "Converts each channel listing into an MML file: the line after the marker\n"
-    "line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.\n"
-    "The converted file goes beside its listing, under the listing's name in\n"
-    "lower case with \".mml\" appended: Song.TXT gives song.txt.mml.\n"
-    "\n" +
-    options_and_statuses +
-    "More in the manual: man chan2mml\n";
-
-const std::string windows_help =
-    "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see how-to-use.txt)\n"
-    "   or: chan2mml --check LISTING...\n"
-    "Converts each channel listing into an MML file: the line after the marker\n"
-    "line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.\n"
-    "The converted file goes beside its listing, under the listing's name in\n"
-    "lower case with \".mml\" appended: Song.TXT gives song.txt.mml.\n"
-    "Drop one or more listings onto chan2mml.exe in Explorer, or name them\n"
-    "in cmd or PowerShell: chan2mml.exe song.txt\n"
-    "\n" +
-    options_and_statuses +
-    "More in how-to-use.txt, beside chan2mml.exe.\n";
-
-// `text` with each LF as the host's text files end their lines.
-std::string host_lines(const std::string& text)
-{
-    std::string lines;
-    for (const char byte : text) {
-        lines += byte == '\n' ? output_line_end : std::string(1, byte);
-    }
-    return lines;
-}
-
 TEST_F(ConverterProgram, HelpGoesToStandardOutput)
 {
-    const std::string help = host_lines(host_rules == name_rules::windows ? windows_help : posix_help);
     for (const std::string request : {"--help", "-h", "-H", "/?", "--HELP"}) {
         const program_run result = run_converter_program(directory_, {request});
         EXPECT_EQ(result.status, 0) << request;
         EXPECT_EQ(result.standard_error, "") << request;
-        EXPECT_EQ(result.standard_output, help) << request;
+        EXPECT_EQ(result.standard_output, host_help) << request;
     }
     EXPECT_EQ(names_on_disk(), std::vector<std::string>{});
 }
