@@ -1,4 +1,5 @@
 #include "convert/conversion.h"
+#include "convert/converted_name.h"
 
 #include <string>
 
@@ -70,6 +71,14 @@ TEST(ConvertListing, StopsReadingOnceEveryChannelHasItsNote)
     // The failed read lies far behind the last note, so it is never reached.
     listing += std::string(1 << 20, 'x');
     EXPECT_TRUE(convert_listing(chunked_source(listing, 4096, true)));
+}
+
+TEST(ConvertedFileName, IsTheListingsNameLoweredWithMml)
+{
+    // Only A to Z are lowered: other bytes, UTF-8 among them, stay as they are.
+    EXPECT_EQ(converted_file_name("Song.TXT"), "song.txt.mml");
+    EXPECT_EQ(converted_file_name("\xC3\x89T\xC3\x89.txt"), "\xC3\x89t\xC3\x89.txt.mml");
+    EXPECT_EQ(converted_file_name(""), ".mml");
 }
 
 } // namespace

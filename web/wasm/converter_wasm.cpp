@@ -11,6 +11,7 @@
 #include <string>
 
 #include "convert/conversion.h"
+#include "convert/converted_name.h"
 #include "convert/explanation.h"
 #include "convert/explanation_words.h"
 #include "text/text_operations.h"
@@ -137,11 +138,10 @@ EMSCRIPTEN_KEEPALIVE const char* listing_name(const char* file_name)
     return lower_copy(file_name).data();
 }
 
-// The converted file's name by the program's rule: the lowered name with
-// ".mml" appended; NUL-terminated.
+// The converted file's name, as the program gives it; NUL-terminated.
 EMSCRIPTEN_KEEPALIVE const char* output_name(const char* file_name)
 {
-    return join_strings({lower_copy(file_name), ".mml"}).data();
+    return converted_file_name(file_name).data();
 }
 
 } // extern "C"
