@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "convert/listing_format.h"
+#include "text/text_operations.h"
 
 namespace {
 
@@ -15,11 +16,6 @@ constexpr std::string_view word = marker_prefix.substr(0, marker_prefix.find(':'
 bool is_blank(char byte)
 {
     return byte == ' ' || byte == '\t' || byte == '\r';
-}
-
-char lowered(char byte)
-{
-    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + ('a' - 'A')) : byte;
 }
 
 std::size_t count_blanks(std::string_view text)
@@ -64,7 +60,7 @@ std::optional<near_miss> near_miss_of(std::string_view line, std::uint64_t line_
 
     if (rest.size() < word.size() ||
         !std::equal(word.begin(), word.end(), rest.begin(),
-                    [](char expected, char got) { return lowered(expected) == lowered(got); })) {
+                    [](char expected, char got) { return lowered_letter(expected) == lowered_letter(got); })) {
         return std::nullopt;
     }
     if (!rest.starts_with(word)) {
