@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/table_cases.h"
+
 namespace {
+
+using ::PrintTo;
 
 struct arguments_case {
     std::string name;
@@ -41,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         arguments_case{"EvenBackslashesBeforeAQuote", R"("C:\dir\\" x)", {R"(C:\dir\)", "x"}},
         arguments_case{"OddBackslashesMakeTheQuoteText", R"(a\"b \\\"c)", {R"(a"b)", R"(\"c)"}},
         arguments_case{"BackslashesAtTheEnd", R"(a\\)", {R"(a\\)"}}),
-    [](const testing::TestParamInfo<arguments_case>& info) { return info.param.name; });
+    row_name{});
 
 } // namespace
 
@@ -104,6 +108,6 @@ INSTANTIATE_TEST_SUITE_P(
         written_name_case{"DotInsideStays", "song.v2.txt", "song.v2.txt", "song.v2.txt"},
         written_name_case{"ParentFolderStays", "songs\\..", "songs\\..", "songs\\.."},
         written_name_case{"CurrentFolderStays", ".", ".", "."}),
-    [](const testing::TestParamInfo<written_name_case>& info) { return info.param.name; });
+    row_name{});
 
 } // namespace

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/table_cases.h"
+
 namespace {
+
+using ::PrintTo;
 
 struct path_case {
     std::string name;
@@ -84,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(\\?\C:)" + deep_folders + R"(\song.txt)"},
         path_case{"NoCurrentDirectoryLeavesTheName", "song.txt", ".", "", "song.txt"},
         path_case{"Empty", "", std::nullopt, "", ""}),
-    [](const testing::TestParamInfo<path_case>& info) { return info.param.name; });
+    row_name{});
 
 TEST(HostFileName, IsTheNameItselfOutsideWindows)
 {

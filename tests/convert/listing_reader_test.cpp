@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "support/chunked_source.h"
+#include "support/table_cases.h"
 
 using namespace std::string_literals;
 
 namespace {
+
+using ::PrintTo;
 
 std::vector<std::string> pieces_of(const std::string& listing, std::size_t chunk)
 {
@@ -33,11 +36,6 @@ struct pieces_case {
     std::string listing;
     std::vector<std::string> pieces;
 };
-
-void PrintTo(const pieces_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
 
 class ReadTextLine : public testing::TestWithParam<pieces_case> {};
 
@@ -67,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         pieces_case{"CrAtPieceEnd", run(65534) + "\r\r\n", {run(65534) + "\r", ""}},
         pieces_case{"OverPiece", run(65536), {run(65535), "x"}},
         pieces_case{"TwoPieces", run(131070) + "\nz", {run(65535), run(65535), "", "z"}}),
-    [](const testing::TestParamInfo<pieces_case>& info) { return info.param.name; });
+    row_name{});
 
 TEST(ReadTextLine, ReportsAFailedRead)
 {

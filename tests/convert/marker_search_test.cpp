@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/table_cases.h"
+
 using namespace std::string_literals;
 
 namespace {
+
+using ::PrintTo;
 
 channel_set all_but(std::initializer_list<int> channels)
 {
@@ -24,11 +28,6 @@ struct piece_case {
     channel_set wanted;
     bool possible;
 };
-
-void PrintTo(const piece_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
 
 class MayBeWantedMarker : public testing::TestWithParam<piece_case> {};
 
@@ -63,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         piece_case{"CutAfterOne", "Channel: 1", all_but({1}), true},
         piece_case{"CutAfterCr", "Channel: 4\r", channel_set::all(), true},
         piece_case{"CutAfterMiss", "Chx", channel_set::all(), false}),
-    [](const testing::TestParamInfo<piece_case>& info) { return info.param.name; });
+    row_name{});
 
 // The first line start at which a wanted marker may stand, or the first
 // Ctrl-Z, by the plain definition: byte by byte.

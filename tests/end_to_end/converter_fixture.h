@@ -12,6 +12,7 @@
 #include "program_runner.h"
 #include "support/file_bytes.h"
 #include "support/scratch_directory.h"
+#include "support/utf8_paths.h"
 
 inline const std::string converted_header = "Converted MML\r\n180\r\n";
 
@@ -109,14 +110,6 @@ inline const std::string no_match = "  no file matches it\r\n";
 inline const std::string no_name_message =
     "Can't open file \r\n  no listing was named\r\n" +
     (host_rules == name_rules::windows ? host_help : usage);
-
-// A path as UTF-8 bytes with '/' between its parts, whatever the host's own
-// encoding of names.
-inline std::string utf8_text(const std::filesystem::path& path)
-{
-    const std::u8string text = path.generic_u8string();
-    return {text.begin(), text.end()};
-}
 
 // Each test works in a fresh directory of its own, removed afterwards.
 class ConverterProgram : public testing::Test {

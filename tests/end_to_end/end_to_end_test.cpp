@@ -5,8 +5,11 @@
 
 #include "converter_fixture.h"
 #include "support/conversion_cases.h"
+#include "support/table_cases.h"
 
 namespace {
+
+using ::PrintTo;
 
 TEST_F(ConverterProgram, ConvertsTheExampleListing)
 {
@@ -60,11 +63,6 @@ struct several_names_case {
     std::vector<std::string> converted;
 };
 
-void PrintTo(const several_names_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
-
 class SeveralNames : public ConverterProgram,
                      public testing::WithParamInterface<several_names_case> {};
 
@@ -112,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {"--", "-a.txt", "--", "b.txt"}, 0, "", {"-a.txt.mml", "b.txt.mml"}},
         several_names_case{"ListingNamedLikeTheEndOfOptions", {"--", "b.txt"}, {"--", "b.txt"}, 0,
                            "", {"--.mml", "b.txt.mml"}}),
-    [](const testing::TestParamInfo<several_names_case>& info) { return info.param.name; });
+    row_name{});
 
 TEST_F(ConverterProgram, EachOfSeveralNamesHasItsOwnFailure)
 {

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "converter_fixture.h"
+#include "support/table_cases.h"
 
 namespace {
+
+using ::PrintTo;
 
 const std::string listing = "Channel: 1\r\nF#4&F#8\r\n";
 const std::string converted = converted_header + "A f+4&8\r\n";
@@ -71,11 +74,6 @@ struct started_as_case {
     std::vector<std::string> converted;
 };
 
-void PrintTo(const started_as_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
-
 // A path in extended form: the test's own file calls need it too, or
 // "aux.txt" would be the device AUX for them as well.
 std::filesystem::path extended(const std::filesystem::path& path)
@@ -93,13 +91,9 @@ protected:
 
     std::string filled_in(std::string text) const
     {
-        const auto utf8 = [](const std::filesystem::path& path) {
-            const std::u8string text = path.u8string();
-            return std::string(text.begin(), text.end());
-        };
         for (const auto& [field, value] :
-             {std::pair{std::string("{program}"), utf8(converter_program())},
-              std::pair{std::string("{directory}"), utf8(directory_)}}) {
+             {std::pair{std::string("{program}"), native_utf8(converter_program())},
+              std::pair{std::string("{directory}"), native_utf8(directory_)}}) {
             for (std::size_t at; (at = text.find(field)) != std::string::npos;) {
                 text.replace(at, field.size(), value);
             }
@@ -189,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         started_as_case{"TypedWildcardWithControlsMatchingNothing", {"song.txt"},
                         "chan2mml.exe \x1b]0;Title\a\x1b[2J*.txt", 1,
                         "Can't open file \\x1B]0;title\\x07\\x1B[2j*.txt\r\n" + no_match, {}}),
-    [](const testing::TestParamInfo<started_as_case>& info) { return info.param.name; });
+    row_name{});
 
 // Such files are out of sight in Explorer (desktop.ini, an editor's lock
 // file), so a wildcard passes them over; named on their own they convert.
@@ -399,11 +393,6 @@ struct sharing_case {
     std::string reason;
 };
 
-void PrintTo(const sharing_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
-
 class FileInUse : public ConverterProgram, public testing::WithParamInterface<sharing_case> {};
 
 // Tried again for about a second, then given up: "in use by another
@@ -445,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
                     sharing_case{"SharingEverything",
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  "Access denied"}),
-    [](const testing::TestParamInfo<sharing_case>& info) { return info.param.name; });
+    row_name{});
 
 TEST_F(ConverterProgram, FileInUseForAMomentIsReplaced)
 {

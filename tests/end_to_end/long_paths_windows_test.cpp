@@ -10,13 +10,6 @@
 
 namespace {
 
-// A path as UTF-8 with the host's own separators, as a command line has it.
-std::string native_utf8(const std::filesystem::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 TEST_F(ConverterProgram, ListingInAFolderPast300CharactersConverts)
 {
     std::filesystem::path folder = directory_;

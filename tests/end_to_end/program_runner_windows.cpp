@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "support/file_bytes.h"
+#include "support/utf8_paths.h"
 
 namespace {
 
@@ -270,7 +271,7 @@ program_run run_converter_program(const std::filesystem::path& directory,
     // arguments behind single spaces.
     const std::filesystem::path program = converter_program();
     std::string command_line = "\"";
-    command_line.append(reinterpret_cast<const char*>(program.u8string().c_str())).append("\"");
+    command_line.append(native_utf8(program)).append("\"");
     for (const std::string& argument : arguments) {
         command_line.append(" ").append(argument);
     }

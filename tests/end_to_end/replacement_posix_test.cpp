@@ -17,8 +17,11 @@
 #include <vector>
 
 #include "converter_fixture.h"
+#include "support/table_cases.h"
 
 namespace {
+
+using ::PrintTo;
 
 const std::string listing = "Channel: 1\nc#\n";
 const std::string converted = converted_header + "A c+\r\n";
@@ -192,11 +195,6 @@ struct permission_case {
     perms expected;
 };
 
-void PrintTo(const permission_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
-
 class ConvertedFilePermissions : public ConverterProgram,
                                  public testing::WithParamInterface<permission_case> {};
 
@@ -233,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         permission_case{"EarlierSetUserIdDropped",
                         perms::set_uid | perms::owner_all | perms::others_read, 0,
                         perms::owner_all | perms::others_read}),
-    [](const testing::TestParamInfo<permission_case>& info) { return info.param.name; });
+    row_name{});
 
 TEST_F(ConverterProgram, LongestConvertedNameWorks)
 {

@@ -12,8 +12,11 @@
 #include <string>
 
 #include "converter_fixture.h"
+#include "support/table_cases.h"
 
 namespace {
+
+using ::PrintTo;
 
 // Numbers no account is likely to have.
 constexpr unsigned victim = 61001;
@@ -35,11 +38,6 @@ struct shared_folder_case {
     // attacker's too.
     unsigned folder_mode = 01777;
 };
-
-void PrintTo(const shared_folder_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
 
 class SharedFolder : public ConverterProgram,
                      public testing::WithParamInterface<shared_folder_case> {
@@ -151,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         shared_folder_case{"GroupFolderVictimsLinkToALinkOfTheAttackers",
                            [] { return ::symlink("../home/rc", "shared/hop") == 0; }, true,
                            "another user's link in a shared folder", 01770}),
-    [](const testing::TestParamInfo<shared_folder_case>& info) { return info.param.name; });
+    row_name{});
 
 // The victim's own file, linked at the converted name by the attacker, who
 // may write it: replaced, the new file gets the bits of any new file, not
@@ -207,9 +205,7 @@ TEST_P(SharedFolderKinds, CaseMatchPassesOverTheAttackersEntry)
 INSTANTIATE_TEST_SUITE_P(Folders, SharedFolderKinds,
                          testing::Values(shared_folder_case{"World", [] { return true; }, false, "", 01777},
                                          shared_folder_case{"Group", [] { return true; }, false, "", 01770}),
-                         [](const testing::TestParamInfo<shared_folder_case>& info) {
-                             return info.param.name;
-                         });
+                         row_name{});
 
 TEST_F(ConverterProgram, OwnLinkInASharedFolderIsFollowed)
 {

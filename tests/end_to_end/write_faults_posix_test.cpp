@@ -17,8 +17,11 @@
 #include <vector>
 
 #include "converter_fixture.h"
+#include "support/table_cases.h"
 
 namespace {
+
+using ::PrintTo;
 
 const std::string listing = "Channel: 1\nc#\n";
 const std::string converted = converted_header + "A c+\r\n";
@@ -80,11 +83,6 @@ struct fault_point {
     bool named = false;
     bool in_place = false;
 };
-
-void PrintTo(const fault_point& value, std::ostream* out)
-{
-    *out << value.name;
-}
 
 const std::string cannot_open = "Can't open file song.txt.mml\r\n";
 const std::string cannot_write = "Can't write file song.txt.mml\r\n";

@@ -8,8 +8,11 @@
 #include "files/output_target.h"
 #include "files/shared_folders.h"
 #include "files/temporary_files.h"
+#include "support/table_cases.h"
 
 namespace {
+
+using ::PrintTo;
 
 using platform::entry_facts;
 using platform::entry_kind;
@@ -30,11 +33,6 @@ struct refusal_case {
     unsigned folder_mode;
     refusal expected;
 };
-
-void PrintTo(const refusal_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
 
 class SharedFolderRefusal : public testing::TestWithParam<refusal_case> {};
 
@@ -63,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{"NotSticky", facts(entry_kind::link, other), 0777, refusal::none},
         refusal_case{"StickyOwnerWritesAlone", facts(entry_kind::link, other), 01755,
                      refusal::none}),
-    [](const auto& info) { return std::string(info.param.name); });
+    row_name{});
 
 TEST(KeptPermissions, OnlyTheUsersOwnFileWithOneNameGivesItsBitsInASharedFolder)
 {
@@ -129,11 +127,6 @@ struct target_case {
     std::string entry_name;
     std::optional<unsigned> permissions;
 };
-
-void PrintTo(const target_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
 
 class OutputTarget : public testing::TestWithParam<target_case> {};
 
@@ -206,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                     refusal::leads_to_listing,
                     "",
                     std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    row_name{});
 
 TEST(OutputTargetFacts, WhatCannotBeLearnedRefusesWithTheHostsReason)
 {

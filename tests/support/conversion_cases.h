@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/file_bytes.h"
+#include "support/table_cases.h"
 
 // The conversion cases that the unit tests, the program's tests and the
 // page's tests all check: in one folder, each a listing NAME.txt beside the
@@ -47,9 +48,4 @@ inline std::string test_name(const conversion_case& value)
         }
     }
     return name;
-}
-
-inline void PrintTo(const conversion_case& value, std::ostream* out)
-{
-    *out << value.name;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "support/utf8_paths.h"
+
 // A fresh directory under the system's temporary folder, removed with all it
 // holds when this goes, even where a test took away its write permission.
 class scratch_directory {
@@ -35,8 +37,7 @@ public:
     // program's own names are.
     std::string name(const std::string& file) const
     {
-        const std::u8string text = (path_ / file).generic_u8string();
-        return {text.begin(), text.end()};
+        return utf8_text(path_ / file);
     }
 
     void write(const std::string& file, const std::string& bytes) const
