@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "support/chunked_source.h"
+#include "support/table_cases.h"
 
 namespace {
+
+using ::PrintTo;
 
 using namespace std::string_literals;
 
@@ -111,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         explanation_case{"Picture", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, "not_text"},
         explanation_case{"NulInAListing", "Channel: 1\0x\nab\n"s, "found 1:1 "},
         explanation_case{"NulInANearMiss", "Chan\0nel: 6\n"s, "near 6:1 "}),
-    [](const testing::TestParamInfo<explanation_case>& info) { return std::string(info.param.name); });
+    row_name{});
 
 TEST(ExplainListing, AFailedReadGivesNothing)
 {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/table_cases.h"
+
 namespace {
+
+using ::PrintTo;
 
 using namespace std::string_literals;
 
@@ -60,6 +64,6 @@ INSTANTIATE_TEST_SUITE_P(
                     line_case{"OtherWord", "Chorus: 1", -1, 0},
                     line_case{"TooLong", "Channel: 1" + std::string(40, ' '), -1, 0},
                     line_case{"Empty", "", -1, 0}),
-    [](const testing::TestParamInfo<line_case>& info) { return std::string(info.param.name); });
+    row_name{});
 
 } // namespace
