@@ -7,8 +7,7 @@
 namespace {
 
 constexpr std::array<std::string_view, channel_count> track_letters = {
-    "A ", "B ", "C ", "D ", "E ", "F ", "G ", "H ",
-    "I ", "J ", "K ", "L ", "M ", "N ", "O ", "P ",
+    "A ", "B ", "C ", "D ", "E ", "F ", "G ", "H ", "I ", "J ", "K ", "L ", "M ", "N ", "O ", "P ",
 };
 
 } // namespace
@@ -22,7 +21,8 @@ std::optional<int> marker_channel(std::string_view line)
     if (number.size() == 1 && number[0] >= '1' && number[0] <= '9') {
         return number[0] - '0';
     }
-    if (number.size() == 2 && number[0] == '1' && number[1] >= '0' && number[1] <= '0' + channel_count - 10) {
+    if (number.size() == 2 && number[0] == '1' && number[1] >= '0' &&
+        number[1] <= '0' + channel_count - 10) {
         return 10 + (number[1] - '0');
     }
     return std::nullopt;

@@ -45,22 +45,28 @@ bool marker_test(const char* text, std::size_t held, channel_set wanted)
     const auto byte = [&](std::size_t index) -> unsigned {
         return is_held(index) ? static_cast<unsigned char>(text[index]) : 0;
     };
-    const auto may = [&](std::size_t index, unsigned test) { return test | one_if(!is_held(index)); };
+    const auto may = [&](std::size_t index, unsigned test) {
+        return test | one_if(!is_held(index));
+    };
     const auto ends_text = [&](std::size_t index) {
         const unsigned ending = byte(index);
-        return may(index, one_if(ending == '\n') | one_if(ending == '\0') | one_if(ending == end_of_data) |
-                              (one_if(ending == '\r') & may(index + 1, one_if(byte(index + 1) == '\n'))));
+        return may(index,
+                   one_if(ending == '\n') | one_if(ending == '\0') | one_if(ending == end_of_data) |
+                       (one_if(ending == '\r') & may(index + 1, one_if(byte(index + 1) == '\n'))));
     };
     const std::size_t letters = marker_prefix.size() - 1;
     const std::size_t compared = whole ? letters : std::min(held, letters);
-    const unsigned prefix = one_if(std::string_view(text, compared) == marker_prefix.substr(0, compared)) &
-                            may(letters, one_if(byte(letters) == ' '));
+    const unsigned prefix =
+        one_if(std::string_view(text, compared) == marker_prefix.substr(0, compared)) &
+        may(letters, one_if(byte(letters) == ' '));
     const unsigned first = byte(9) - '0';
     const unsigned second = byte(10) - '0';
-    const unsigned one_digit = may(9, one_if(first - 1 < 9) & wanted_number(wanted, first)) & ends_text(10);
-    const unsigned two_digits =
-        may(9, one_if(first == 1)) &
-        may(10, one_if(second <= unsigned{highest_second_digit - '0'}) & wanted_number(wanted, 10 + second)) &
+    const unsigned one_digit =
+        may(9, one_if(first - 1 < 9) & wanted_number(wanted, first)) & ends_text(10);
+    const unsigned two_digits = may(9, one_if(first == 1)) &
+        may(10,
+            one_if(second <= unsigned{highest_second_digit - '0'}) &
+                wanted_number(wanted, 10 + second)) &
         ends_text(11);
     return (prefix & (one_digit | two_digits)) != 0;
 }
@@ -89,7 +95,8 @@ std::size_t find_portable(std::string_view bytes, channel_set wanted)
     const std::size_t end_mark = bytes.find(end_of_data);
     const std::string_view searched = bytes.substr(0, end_mark);
     const auto possible_at = [&](std::size_t line_start) {
-        return is_line_start(searched, line_start) && may_be_wanted_marker(bytes.substr(line_start), wanted);
+        return is_line_start(searched, line_start) &&
+            may_be_wanted_marker(bytes.substr(line_start), wanted);
     };
     for (std::size_t colon = searched.find(':', colon_offset + 1); colon != std::string_view::npos;
          colon = searched.find(':', colon + 1)) {

@@ -22,13 +22,16 @@ TEST_P(ConvertListing, GivesTheConvertedFileOnEveryPath)
     for (const search_path path : search_paths_here()) {
         EXPECT_EQ(convert_listing_bytes(given.listing, scan_mode::fast, path), given.converted)
             << "path " << static_cast<int>(path);
-        EXPECT_EQ(convert_listing(chunked_source(given.listing, 5), scan_mode::fast, path), given.converted)
+        EXPECT_EQ(convert_listing(chunked_source(given.listing, 5), scan_mode::fast, path),
+                  given.converted)
             << "path " << static_cast<int>(path);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertListing, testing::ValuesIn(conversion_cases(CHAN2MML_CASES)),
-                         [](const testing::TestParamInfo<conversion_case>& info) { return test_name(info.param); });
+                         [](const testing::TestParamInfo<conversion_case>& info) {
+                             return test_name(info.param);
+                         });
 
 TEST(ConvertListing, FastScanMatchesExactAcrossRefills)
 {
@@ -43,10 +46,12 @@ TEST(ConvertListing, FastScanMatchesExactAcrossRefills)
             listing.append("\nn").append(std::to_string(line)).append("\n");
         }
         if (line % 9001 == 5) {
-            listing += std::string(65535 * 2 - static_cast<std::size_t>(line % 11), 'q') + "Channel: 1";
+            listing +=
+                std::string(65535 * 2 - static_cast<std::size_t>(line % 11), 'q') + "Channel: 1";
         }
     }
-    const std::optional<std::string> exact = convert_listing(chunked_source(listing, 1 << 20), scan_mode::exact);
+    const std::optional<std::string> exact =
+        convert_listing(chunked_source(listing, 1 << 20), scan_mode::exact);
     ASSERT_TRUE(exact);
     EXPECT_NE(*exact, header);
     for (const search_path path : search_paths_here()) {

@@ -50,10 +50,8 @@ TEST_P(ReadTextLine, CutsLikeALineBufferOf65536Bytes)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadTextLine,
     testing::Values(
-        pieces_case{"Empty", "", {}},
-        pieces_case{"LineEnds", "a\r\nb\nc", {"a", "b", "c"}},
-        pieces_case{"LoneLineFeed", "\n", {""}},
-        pieces_case{"CrCrLf", "a\r\r\n", {"a\r"}},
+        pieces_case{"Empty", "", {}}, pieces_case{"LineEnds", "a\r\nb\nc", {"a", "b", "c"}},
+        pieces_case{"LoneLineFeed", "\n", {""}}, pieces_case{"CrCrLf", "a\r\r\n", {"a\r"}},
         pieces_case{"LoneCr", "a\rb\r", {"a\rb\r"}},
         pieces_case{"NulEndsText", "a\0b\nc"s, {"a", "c"}},
         pieces_case{"CtrlZEndsData", "a\nb\x1A\nc\n", {"a", "b"}},
@@ -90,7 +88,8 @@ TEST(ListingReader, ReadsIntoTheBufferAtTheFileOffsetWithinAPage)
         std::size_t given = 0;
         bool aligned = true;
         listing_reader reader([&](std::span<char> buffer) {
-            aligned = aligned && reinterpret_cast<std::uintptr_t>(buffer.data()) % 4096 == given % 4096;
+            aligned =
+                aligned && reinterpret_cast<std::uintptr_t>(buffer.data()) % 4096 == given % 4096;
             const std::ptrdiff_t count = chunks(buffer);
             given += static_cast<std::size_t>(std::max<std::ptrdiff_t>(count, 0));
             return count;

@@ -26,10 +26,11 @@ inline constexpr name_rules host_rules = name_rules::posix;
 
 // Follows the message when the name looks like an option, or on POSIX when
 // it is missing.
-inline const std::string usage =
-    host_rules == name_rules::windows
-        ? "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see how-to-use.txt)\r\n"
-        : "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see man chan2mml)\r\n";
+inline const std::string usage = host_rules == name_rules::windows
+    ? "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see "
+      "how-to-use.txt)\r\n"
+    : "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see man "
+      "chan2mml)\r\n";
 
 // The host's text files end their lines in LF, or on Windows in CR LF.
 inline const std::string output_line_end = host_rules == name_rules::windows ? "\r\n" : "\n";
@@ -61,18 +62,19 @@ inline const std::string options_and_statuses =
     "\n";
 
 inline const std::string posix_help =
-    "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see man chan2mml)\n"
+    "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see man "
+    "chan2mml)\n"
     "   or: chan2mml --check LISTING...\n"
     "Converts each channel listing into an MML file: the line after the marker\n"
     "line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.\n"
     "The converted file goes beside its listing, under the listing's name in\n"
     "lower case with \".mml\" appended: Song.TXT gives song.txt.mml.\n"
     "\n" +
-    options_and_statuses +
-    "More in the manual: man chan2mml\n";
+    options_and_statuses + "More in the manual: man chan2mml\n";
 
 inline const std::string windows_help =
-    "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see how-to-use.txt)\n"
+    "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see "
+    "how-to-use.txt)\n"
     "   or: chan2mml --check LISTING...\n"
     "Converts each channel listing into an MML file: the line after the marker\n"
     "line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.\n"
@@ -81,11 +83,11 @@ inline const std::string windows_help =
     "Drop one or more listings onto chan2mml.exe in Explorer, or name them\n"
     "in cmd or PowerShell: chan2mml.exe song.txt\n"
     "\n" +
-    options_and_statuses +
-    "More in how-to-use.txt, beside chan2mml.exe.\n";
+    options_and_statuses + "More in how-to-use.txt, beside chan2mml.exe.\n";
 
 // The help this host gives, in the host's line ends.
-inline const std::string host_help = host_lines(host_rules == name_rules::windows ? windows_help : posix_help);
+inline const std::string host_help =
+    host_lines(host_rules == name_rules::windows ? windows_help : posix_help);
 
 // The line after a failure line for an error of the host, as the host words
 // it: POSIX's strerror, or the system's message on Windows.
@@ -107,8 +109,7 @@ inline const std::string no_match = "  no file matches it\r\n";
 
 // What a run without a name writes: on Windows, most often a double click,
 // the whole help.
-inline const std::string no_name_message =
-    "Can't open file \r\n  no listing was named\r\n" +
+inline const std::string no_name_message = "Can't open file \r\n  no listing was named\r\n" +
     (host_rules == name_rules::windows ? host_help : usage);
 
 // Each test works in a fresh directory of its own, removed afterwards.

@@ -42,8 +42,9 @@ TEST_F(ConverterProgram, ListingInAFolderPast300CharactersConverts)
 // the converter's program file, as bytes.
 std::string program_resource(LPCWSTR type)
 {
-    const HMODULE program = LoadLibraryExW(converter_program().c_str(), nullptr,
-                                           LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const HMODULE program =
+        LoadLibraryExW(converter_program().c_str(), nullptr,
+                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!program) {
         return {};
     }

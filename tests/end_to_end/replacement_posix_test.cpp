@@ -100,7 +100,8 @@ TEST_F(ConverterProgram, FifoReaderThatGoesAwayIsAFailedWrite)
         // Bounded, so that a program that never writes fails the test.
         pollfd ready{fifo, POLLIN, 0};
         std::string first(10, '\0');
-        const ssize_t count = ::poll(&ready, 1, 20000) == 1 ? ::read(fifo, first.data(), first.size()) : 0;
+        const ssize_t count =
+            ::poll(&ready, 1, 20000) == 1 ? ::read(fifo, first.data(), first.size()) : 0;
         ::close(fifo);
         first.resize(static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
         read_bytes.set_value(first);
@@ -165,7 +166,8 @@ TEST_F(ConverterProgram, LongestPathWorksWhereverTheConvertedNameFits)
     EXPECT_EQ(result.status, 0) << result.standard_error;
     std::string bytes(converted.size() + 1, '\0');
     const int input = ::openat(directory, (name + ".mml").c_str(), O_RDONLY);
-    bytes.resize(static_cast<std::size_t>(std::max<ssize_t>(::read(input, bytes.data(), bytes.size()), 0)));
+    bytes.resize(
+        static_cast<std::size_t>(std::max<ssize_t>(::read(input, bytes.data(), bytes.size()), 0)));
     ::close(input);
     ::close(directory);
     EXPECT_EQ(bytes, converted);
@@ -180,7 +182,8 @@ TEST_F(ConverterProgram, FifoWithoutReaderIsRefusedAtOnce)
     const program_run result = run_converter_program(directory_, {"song.txt"}, options);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't open file song.txt.mml\r\n  No such device or address\r\n");
+    EXPECT_EQ(result.standard_error,
+              "Can't open file song.txt.mml\r\n  No such device or address\r\n");
     EXPECT_EQ(std::filesystem::status(path("song.txt.mml")).type(),
               std::filesystem::file_type::fifo);
 }
@@ -217,20 +220,20 @@ constexpr perms read_write = perms::owner_read | perms::owner_write;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvertedFilePermissions,
-    testing::Values(
-        permission_case{"NewWithUmask022", std::nullopt, 022,
-                        read_write | perms::group_read | perms::others_read},
-        permission_case{"NewWithUmask077", std::nullopt, 077, read_write},
-        permission_case{"EarlierGroupWritable", read_write | perms::group_read | perms::group_write,
-                        077, read_write | perms::group_read | perms::group_write},
-        // Replaced as mv and editors replace it: the bits guard the file's
-        // bytes, the folder's its name.
-        permission_case{"EarlierReadOnly",
-                        perms::owner_read | perms::group_read | perms::others_read, 022,
-                        perms::owner_read | perms::group_read | perms::others_read},
-        permission_case{"EarlierSetUserIdDropped",
-                        perms::set_uid | perms::owner_all | perms::others_read, 0,
-                        perms::owner_all | perms::others_read}),
+    testing::Values(permission_case{"NewWithUmask022", std::nullopt, 022,
+                                    read_write | perms::group_read | perms::others_read},
+                    permission_case{"NewWithUmask077", std::nullopt, 077, read_write},
+                    permission_case{"EarlierGroupWritable",
+                                    read_write | perms::group_read | perms::group_write, 077,
+                                    read_write | perms::group_read | perms::group_write},
+                    // Replaced as mv and editors replace it: the bits guard the file's
+                    // bytes, the folder's its name.
+                    permission_case{"EarlierReadOnly",
+                                    perms::owner_read | perms::group_read | perms::others_read, 022,
+                                    perms::owner_read | perms::group_read | perms::others_read},
+                    permission_case{"EarlierSetUserIdDropped",
+                                    perms::set_uid | perms::owner_all | perms::others_read, 0,
+                                    perms::owner_all | perms::others_read}),
     row_name{});
 
 TEST_F(ConverterProgram, LongestConvertedNameWorks)

@@ -24,12 +24,14 @@ inline std::vector<conversion_case> conversion_cases(const std::filesystem::path
         if (entry.path().extension() == ".txt") {
             std::filesystem::path converted = entry.path();
             converted += ".mml";
-            cases.push_back({entry.path().stem().string(), file_bytes(entry.path()),
-                             file_bytes(converted)});
+            cases.push_back(
+                {entry.path().stem().string(), file_bytes(entry.path()), file_bytes(converted)});
         }
     }
     std::sort(cases.begin(), cases.end(),
-              [](const conversion_case& left, const conversion_case& right) { return left.name < right.name; });
+              [](const conversion_case& left, const conversion_case& right) {
+                  return left.name < right.name;
+              });
     return cases;
 }
 
@@ -43,7 +45,8 @@ inline std::string test_name(const conversion_case& value)
         if (byte == '_') {
             word_start = true;
         } else {
-            name += word_start && byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+            name += word_start && byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A')
+                                                             : byte;
             word_start = false;
         }
     }

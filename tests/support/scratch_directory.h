@@ -16,7 +16,7 @@ public:
     {
         std::random_device seed;
         path_ = std::filesystem::temp_directory_path() /
-                ("chan2mml_test_" + std::to_string(seed()) + std::to_string(seed()));
+            ("chan2mml_test_" + std::to_string(seed()) + std::to_string(seed()));
         std::filesystem::create_directories(path_);
     }
 
@@ -35,10 +35,7 @@ public:
 
     // The path of `file` in it, as UTF-8 with '/' between its parts, as the
     // program's own names are.
-    std::string name(const std::string& file) const
-    {
-        return utf8_text(path_ / file);
-    }
+    std::string name(const std::string& file) const { return utf8_text(path_ / file); }
 
     void write(const std::string& file, const std::string& bytes) const
     {

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 template <typename row>
-concept named_row = requires(const row& value) { std::string_view(value.name); };
+concept named_row = requires(const row& value)
+{
+    std::string_view(value.name);
+};
 
 template <named_row row>
 void PrintTo(const row& value, std::ostream* out)

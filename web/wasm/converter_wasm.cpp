@@ -20,6 +20,8 @@ namespace {
 
 // At most `size` further bytes of the file into `buffer`: how many, 0 at its
 // end, -1 when the file could not be read.
+// The body is JavaScript, which would otherwise be laid out as C++.
+// clang-format off
 EM_ASYNC_JS(std::ptrdiff_t, read_listing_bytes, (char* buffer, std::size_t size), {
     const bytes = await Module["readListingBytes"](size);
     if (bytes === null) {
@@ -28,6 +30,7 @@ EM_ASYNC_JS(std::ptrdiff_t, read_listing_bytes, (char* buffer, std::size_t size)
     HEAPU8.set(bytes, buffer);
     return bytes.length;
 });
+// clang-format on
 
 std::ptrdiff_t read_into(std::span<char> buffer)
 {
@@ -55,14 +58,16 @@ std::string explanation_json(const listing_explanation& explanation)
     std::string found;
     std::string past_end;
     for (int channel = 1; channel <= channel_count; ++channel) {
-        const channel_explanation& explained = explanation.channels[static_cast<std::size_t>(channel - 1)];
+        const channel_explanation& explained =
+            explanation.channels[static_cast<std::size_t>(channel - 1)];
         if (explained.found) {
             found += (found.empty() ? "[" : ",[") + std::to_string(channel) + ',' +
-                     std::to_string(explained.found->marker_line) + ',' + std::to_string(explained.found->note_line) + ']';
+                std::to_string(explained.found->marker_line) + ',' +
+                std::to_string(explained.found->note_line) + ']';
         }
         if (explained.marker_past_end) {
             past_end += (past_end.empty() ? "[" : ",[") + std::to_string(channel) + ',' +
-                        std::to_string(*explained.marker_past_end) + ']';
+                std::to_string(*explained.marker_past_end) + ']';
         }
     }
     std::string near_misses;
@@ -75,16 +80,18 @@ std::string explanation_json(const listing_explanation& explanation)
         for (const std::string_view word : difference_words(miss.differences)) {
             words += (words.empty() ? "" : ",") + quoted(word);
         }
-        near_misses += std::string(near_misses.empty() ? "" : ",") + "{\"channel\":" + std::to_string(miss.channel) +
-                       ",\"line\":" + std::to_string(miss.line_number) + ",\"bytes\":[" + bytes +
-                       "],\"differences\":[" + words + "]}";
+        near_misses += std::string(near_misses.empty() ? "" : ",") +
+            "{\"channel\":" + std::to_string(miss.channel) +
+            ",\"line\":" + std::to_string(miss.line_number) + ",\"bytes\":[" + bytes +
+            "],\"differences\":[" + words + "]}";
     }
     const std::string end_mark = explanation.end_mark_line
-                                     ? "{\"line\":" + std::to_string(*explanation.end_mark_line) +
-                                           ",\"advice\":" + quoted(end_mark_advice) + "}"
-                                     : "null";
-    return "{\"found\":[" + found + "],\"near_misses\":[" + near_misses + "],\"cause\":" +
-           quoted(cause_words(explanation.cause)) + ",\"past_end\":[" + past_end + "],\"end_mark\":" + end_mark + "}";
+        ? "{\"line\":" + std::to_string(*explanation.end_mark_line) +
+            ",\"advice\":" + quoted(end_mark_advice) + "}"
+        : "null";
+    return "{\"found\":[" + found + "],\"near_misses\":[" + near_misses +
+        "],\"cause\":" + quoted(cause_words(explanation.cause)) + ",\"past_end\":[" + past_end +
+        "],\"end_mark\":" + end_mark + "}";
 }
 
 } // namespace
