@@ -21,12 +21,11 @@ int main(int argument_count, char** arguments)
     char bytes[65536];
     const int input = ::open(listing.c_str(), O_RDONLY | O_CLOEXEC);
     const ssize_t count = input < 0 ? -1 : ::read(input, bytes, sizeof bytes);
-    const int written =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int written = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     const int place = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool done = count >= 0 && written >= 0 && place >= 0 &&
-                      ::write(written, bytes, static_cast<std::size_t>(count)) == count &&
-                      ::fsync(written) == 0 && ::close(written) == 0 &&
-                      ::rename(temporary.c_str(), output.c_str()) == 0 && ::fsync(place) == 0;
+        ::write(written, bytes, static_cast<std::size_t>(count)) == count &&
+        ::fsync(written) == 0 && ::close(written) == 0 &&
+        ::rename(temporary.c_str(), output.c_str()) == 0 && ::fsync(place) == 0;
     return done ? 0 : 1;
 }

@@ -27,19 +27,22 @@ constexpr std::size_t slack = 64;
 
 __attribute__((target("avx2"))) __m256i is(const char* bytes, char byte)
 {
-    return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)), _mm256_set1_epi8(byte));
+    return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)),
+                             _mm256_set1_epi8(byte));
 }
 
-__attribute__((target("avx2,popcnt"))) std::uint64_t count_line_starts(const char* bytes, std::size_t size)
+__attribute__((target("avx2,popcnt"))) std::uint64_t count_line_starts(const char* bytes,
+                                                                       std::size_t size)
 {
     std::uint64_t count = 0;
     for (std::size_t at = 0; at < size; at += 32) {
         const char* const part = bytes + at;
         const __m256i line_feed_c = _mm256_and_si256(is(part, '\n'), is(part + 1, 'C'));
-        const __m256i n_colon_blank =
-            _mm256_and_si256(_mm256_and_si256(is(part + 4, 'n'), is(part + 8, ':')), is(part + 9, ' '));
+        const __m256i n_colon_blank = _mm256_and_si256(
+            _mm256_and_si256(is(part + 4, 'n'), is(part + 8, ':')), is(part + 9, ' '));
         const __m256i lines = _mm256_and_si256(line_feed_c, n_colon_blank);
-        count += static_cast<std::uint64_t>(__builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(lines))));
+        count += static_cast<std::uint64_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(lines))));
     }
     return count;
 }

@@ -42,7 +42,8 @@ std::string one_of(std::mt19937& random, const std::vector<std::string>& lines)
 
 constexpr std::string_view note_bytes = "cdefgab CDEFGAB#&+<>12345678o";
 constexpr std::string_view printable =
-    " !\"#$%&'()*+,-./0123456789;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+    " !\"#$%&'()*+,-./"
+    "0123456789;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
 
 std::string note_line(std::mt19937& random)
 {
@@ -64,38 +65,43 @@ const std::map<std::string, line_pool, std::less<>> shapes = {
     {"random", [](std::mt19937& random, int) { return random_line(random) + "\r\n"; }},
     {"key_value",
      [](std::mt19937& random, int) {
-         return one_of(random, {"Volume: 64", "Instrument: Piano", "Tempo: 120", "Title: Song",
-                                "Key: C major", "Author: nobody", "Octave: 4", "Pan: 0"}) +
-                "\r\n";
+         return one_of(random,
+                       {"Volume: 64", "Instrument: Piano", "Tempo: 120", "Title: Song",
+                        "Key: C major", "Author: nobody", "Octave: 4", "Pan: 0"}) +
+             "\r\n";
      }},
     // Half the keys start with a 'C', in no order a branch could learn.
     {"c_keys",
      [](std::mt19937& random, int) {
-         return one_of(random, {"Comment: 12", "Chord: Am", "Chorus: 3", "Copyright: 2026 nobody",
-                                "Clef: treble", "Volume: 64", "Tempo: 120", "Title: Song", "Key: C major",
-                                "Octave: 4"}) +
-                "\r\n";
+         return one_of(random,
+                       {"Comment: 12", "Chord: Am", "Chorus: 3", "Copyright: 2026 nobody",
+                        "Clef: treble", "Volume: 64", "Tempo: 120", "Title: Song", "Key: C major",
+                        "Octave: 4"}) +
+             "\r\n";
      }},
     {"lf_only", [](std::mt19937& random, int) { return random_line(random) + "\n"; }},
     {"long_lines",
      [](std::mt19937& random, int) {
          std::string line = random_bytes(random, printable, 3998);
-         for (std::size_t colon = pick(random, 0, 99); colon < line.size(); colon += pick(random, 20, 200)) {
+         for (std::size_t colon = pick(random, 0, 99); colon < line.size();
+              colon += pick(random, 20, 200)) {
              line[colon] = ':';
          }
          return line + "\r\n";
      }},
     {"word_colon",
      [](std::mt19937& random, int) {
-         return one_of(random, {"Chorus: 3", "Chapter: 2", "Channels: 2", "Chord: C", "Change: 1",
-                                "Choir: 4", "Chime: 5"}) +
-                "\r\n";
+         return one_of(random,
+                       {"Chorus: 3", "Chapter: 2", "Channels: 2", "Chord: C", "Change: 1",
+                        "Choir: 4", "Chime: 5"}) +
+             "\r\n";
      }},
     {"near_misses",
      [](std::mt19937& random, int) {
-         return one_of(random, {"Channel: 17", "Channel:1", "channel: 2", "Channel: 0", "Channel: 01",
-                                "Channel: 1 ", "Channel:  3", "Channel: 20"}) +
-                "\r\n";
+         return one_of(random,
+                       {"Channel: 17", "Channel:1", "channel: 2", "Channel: 0", "Channel: 01",
+                        "Channel: 1 ", "Channel:  3", "Channel: 20"}) +
+             "\r\n";
      }},
     {"found_pairs",
      [](std::mt19937& random, int channels_found) {
@@ -103,14 +109,15 @@ const std::map<std::string, line_pool, std::less<>> shapes = {
              return note_line(random) + "\r\n";
          }
          return "Channel: " + std::to_string(pick(random, 1, channels_found)) + "\r\n" +
-                note_line(random) + "\r\n";
+             note_line(random) + "\r\n";
      }},
     // Marker lines of channels still wanted, but for one letter of
     // "Channel" or the blank: they pass chan2mml's line-start and number
     // tests and fail only its last.
     {"letter_misses",
      [](std::mt19937& random, int channels_found) {
-         std::string line = "Channel: " + std::to_string(pick(random, channels_found + 1, 16)) + "\r\n";
+         std::string line =
+             "Channel: " + std::to_string(pick(random, channels_found + 1, 16)) + "\r\n";
          // The bytes that the line-start test leaves: "h", "a", the second "n",
          // "e", "l" and the blank.
          constexpr std::size_t left_to_the_letters[] = {1, 2, 4, 5, 6, 8};
@@ -119,7 +126,8 @@ const std::map<std::string, line_pool, std::less<>> shapes = {
      }},
     {"stray_cr",
      [](std::mt19937& random, int) {
-         return one_of(random, {"Channel: 16\rA", "Channel: 16\r\r", "Channel: 16\r c d e"}) + "\r\n";
+         return one_of(random, {"Channel: 16\rA", "Channel: 16\r\r", "Channel: 16\r c d e"}) +
+             "\r\n";
      }},
     // Lines of 70,000 bytes, longer than a piece, with the text of a marker
     // line for a channel still to be found inside their first piece, where
@@ -128,7 +136,8 @@ const std::map<std::string, line_pool, std::less<>> shapes = {
      [](std::mt19937& random, int channels_found) {
          std::string line = random_bytes(random, printable, 70000);
          for (std::size_t at = pick(random, 1, 999); at < 60000; at += pick(random, 1000, 9000)) {
-             line.replace(at, 11, "Channel: " + std::to_string(pick(random, channels_found + 1, 16)) + " ");
+             line.replace(at, 11,
+                          "Channel: " + std::to_string(pick(random, channels_found + 1, 16)) + " ");
          }
          return line + "\r\n";
      }},

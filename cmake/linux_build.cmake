@@ -69,7 +69,7 @@ endif()
 add_link_options(LINKER:-z,relro LINKER:-z,now)
 
 # The program as one file that runs on any Linux, needing no shared library,
-# and starting in half the time of a dynamically linked one: still
+# and starting sooner than a dynamically linked one, which loads them: still
 # position-independent where the C library can be (static-PIE), plainly
 # static where it cannot. A sanitizer's runtime cannot be linked in, so such
 # a build links dynamically. chan2mml_link_statically(TARGET) applies it.

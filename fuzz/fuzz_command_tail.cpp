@@ -14,9 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     line = line.substr(0, line.find('\0'));
     const std::string_view tail = command_tail(line);
     const bool holds = line.ends_with(tail) &&
-                       (tail.empty() || std::string_view(" \t\n\v\f\r").find(tail[0]) ==
-                                            std::string_view::npos) &&
-                       tail == naive_model::command_tail(line);
+        (tail.empty() || std::string_view(" \t\n\v\f\r").find(tail[0]) == std::string_view::npos) &&
+        tail == naive_model::command_tail(line);
     if (!holds) {
         std::abort();
     }

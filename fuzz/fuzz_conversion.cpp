@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/chunked_source.h"
 #include "convert/conversion.h"
 #include "convert/explanation.h"
+#include "support/chunked_source.h"
 #include "support/naive_model.h"
 
 namespace {
@@ -49,20 +49,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_shape(converted);
     require(converted == naive_model::convert(listing));
     std::uint32_t converted_channels = 0;
-    for (std::size_t line = header_size; line < converted.size(); line = converted.find('\n', line) + 1) {
+    for (std::size_t line = header_size; line < converted.size();
+         line = converted.find('\n', line) + 1) {
         converted_channels |= std::uint32_t{1} << (converted[line] - 'A' + 1);
     }
     for (const search_path path : search_paths_here()) {
         require(convert_listing_bytes(listing, scan_mode::fast, path) == converted);
-        const std::optional<listing_explanation> explanation = explain_listing(chunked_source(listing, 1 + size % 997), path);
+        const std::optional<listing_explanation> explanation =
+            explain_listing(chunked_source(listing, 1 + size % 997), path);
         require(explanation.has_value());
         std::uint32_t found = 0;
         for (int channel = 1; channel <= channel_count; ++channel) {
-            found |= explanation->channels[static_cast<std::size_t>(channel - 1)].found ? std::uint32_t{1} << channel : 0;
+            found |= explanation->channels[static_cast<std::size_t>(channel - 1)].found
+                ? std::uint32_t{1} << channel
+                : 0;
         }
         require(found == converted_channels);
         // Reads of odd sizes move the refill points against the pieces.
-        require(convert_listing(chunked_source(listing, 1 + size % 4099), scan_mode::fast, path) == converted);
+        require(convert_listing(chunked_source(listing, 1 + size % 4099), scan_mode::fast, path) ==
+                converted);
     }
     return 0;
 }

@@ -37,7 +37,8 @@ std::vector<std::string> windows_arguments(std::string_view text)
                 backslashes /= 2;
             }
             argument.append(backslashes, '\\');
-            if (position >= text.size() || (!quoted && (at(position) == ' ' || at(position) == '\t'))) {
+            if (position >= text.size() ||
+                (!quoted && (at(position) == ' ' || at(position) == '\t'))) {
                 break;
             }
             if (literal) {

@@ -1,5 +1,6 @@
 #include "cli/converted_names.h"
 
+#include "convert/converted_name.h"
 #include "text/text_operations.h"
 
 namespace {
@@ -19,8 +20,8 @@ converted_names converted_names_of(name_rules rules, std::string_view input_name
 {
     const std::size_t opened_entry = entry_start(rules, opened);
     const std::string_view entry =
-        lower_copy(entry_on_disk.empty() ? opened.substr(opened_entry) : entry_on_disk);
+        converted_file_name(entry_on_disk.empty() ? opened.substr(opened_entry) : entry_on_disk);
     const std::size_t input_entry = entry_start(rules, input_name);
-    return {std::string(join_strings({opened.substr(0, opened_entry), entry, ".mml"})),
-            std::string(join_strings({input_name.substr(0, input_entry), entry, ".mml"}))};
+    return {std::string(join_strings({opened.substr(0, opened_entry), entry})),
+            std::string(join_strings({input_name.substr(0, input_entry), entry}))};
 }

@@ -11,13 +11,13 @@
 #include "cli/help.h"
 #include "cli/listing_check.h"
 #include "cli/messages.h"
-#include "files/retries.h"
 #include "cli/wildcards.h"
 #include "cli/windows_paths.h"
 #include "convert/conversion.h"
 #include "files/file_replacement.h"
 #include "files/listing_lookup.h"
 #include "files/name_rules.h"
+#include "files/retries.h"
 #include "platform/console_and_process.h"
 #include "platform/files_and_folders.h"
 #include "text/temp_string.h"
@@ -136,9 +136,8 @@ int convert_opened_listing(const std::string& input_name, const opened_listing& 
     if (!converted) {
         return fail(cannot_read, input_name, reason_line(read_error));
     }
-    const converted_names output =
-        converted_names_of(host_name_rules(), input_name, listing.path,
-                           platform::long_entry_name(listing.path));
+    const converted_names output = converted_names_of(host_name_rules(), input_name, listing.path,
+                                                      platform::long_entry_name(listing.path));
     const std::string& output_name = output.shown;
     const replacement_outcome outcome = replace_file(output.path, input_stream, *converted);
     switch (outcome.result) {
@@ -198,8 +197,9 @@ int check_named_listings(std::span<const std::string> names)
     for (const std::string& name : names) {
         for (const listing_name& input_name : listings_of(input_name_from(name))) {
             const opened_listing listing = open_listing(input_name);
-            const int listing_status = listing.opened ? check_opened_listing(input_name.lowered, listing.opened.get())
-                                                      : report_unopened(input_name.lowered, listing.error);
+            const int listing_status = listing.opened
+                ? check_opened_listing(input_name.lowered, listing.opened.get())
+                : report_unopened(input_name.lowered, listing.error);
             status = worse_status(status, listing_status);
             checked += input_name.lowered == end_of_options ? 0 : 1;
         }
@@ -267,9 +267,10 @@ int reporting_out_of_memory(Run run)
 // messages can be read.
 int pausing_on_failure(int status)
 {
-    if (waits_before_closing(
-            status, console_facts{platform::error_on_console(), platform::attached_processes(),
-                                  platform::console_window_shown()})) {
+    if (waits_before_closing(status,
+                             console_facts{platform::error_on_console(),
+                                           platform::attached_processes(),
+                                           platform::console_window_shown()})) {
         platform::write_error(press_any_key);
         platform::wait_for_key();
     }
@@ -280,8 +281,8 @@ int pausing_on_failure(int status)
 
 int run_converter(std::string_view command_line, std::span<const std::string> names)
 {
-    return pausing_on_failure(reporting_out_of_memory(
-        [&] { return convert_named_listings(command_line, names); }));
+    return pausing_on_failure(
+        reporting_out_of_memory([&] { return convert_named_listings(command_line, names); }));
 }
 
 int run_converter(int argument_count, char** arguments)

@@ -50,7 +50,8 @@ std::string help_text(name_rules rules, std::string_view line_end)
     line("  1  a listing or its converted file could not be opened, read or written");
     line("  2  with --check, a line nearly is a marker line or the file is no listing");
     line("");
-    line(windows ? "More in how-to-use.txt, beside chan2mml.exe." : "More in the manual: man chan2mml");
+    line(windows ? "More in how-to-use.txt, beside chan2mml.exe."
+                 : "More in the manual: man chan2mml");
     return text;
 }
 
@@ -62,8 +63,9 @@ std::optional<std::string> requested_text(name_rules rules, std::string_view inp
     }
     if (input_name == "--version") {
         std::string text;
-        for (const std::string_view line : {"chan2mml " CHAN2MML_VERSION, "Copyright (c) 2026 the chan2mml authors",
-                                            "License MIT: <https://opensource.org/licenses/MIT>"}) {
+        for (const std::string_view line :
+             {"chan2mml " CHAN2MML_VERSION, "Copyright (c) 2026 the chan2mml authors",
+              "License MIT: <https://opensource.org/licenses/MIT>"}) {
             text.append(line).append(line_end);
         }
         return text;

@@ -26,7 +26,10 @@ std::string shown_bytes(std::string_view text)
         } else if (value == 0) {
             shown += "<NUL>";
         } else {
-            shown.append("<").append(1, digits[value >> 4]).append(1, digits[value & 15]).append(">");
+            shown.append("<")
+                .append(1, digits[value >> 4])
+                .append(1, digits[value & 15])
+                .append(">");
         }
     }
     return shown;
@@ -46,7 +49,8 @@ std::string found_line(const listing_explanation& explanation)
     std::string found;
     int count = 0;
     for (int channel = 1; channel <= channel_count; ++channel) {
-        if (const std::optional<found_channel>& where = explanation.channels[static_cast<std::size_t>(channel - 1)].found) {
+        if (const std::optional<found_channel>& where =
+                explanation.channels[static_cast<std::size_t>(channel - 1)].found) {
             found.append(count++ == 0 ? "" : ", ")
                 .append(std::to_string(channel))
                 .append(" (line ")
@@ -59,27 +63,33 @@ std::string found_line(const listing_explanation& explanation)
 
 } // namespace
 
-std::string check_report(std::string_view name, const listing_explanation& explanation, std::string_view line_end)
+std::string check_report(std::string_view name, const listing_explanation& explanation,
+                         std::string_view line_end)
 {
     std::string report;
-    const auto line = [&](std::string_view text) { report.append(name).append(": ").append(text).append(line_end); };
+    const auto line = [&](std::string_view text) {
+        report.append(name).append(": ").append(text).append(line_end);
+    };
     line(found_line(explanation));
     if (explanation.cause != file_cause::none) {
         line(cause_words(explanation.cause));
     }
     for (int channel = 1; channel <= channel_count; ++channel) {
-        if (const std::optional<std::uint64_t> past = explanation.channels[static_cast<std::size_t>(channel - 1)].marker_past_end) {
-            line("channel " + std::to_string(channel) + " missing: its marker line, line " + std::to_string(*past) +
-                 ", stands past the Ctrl-Z on line " + std::to_string(*explanation.end_mark_line) +
+        if (const std::optional<std::uint64_t> past =
+                explanation.channels[static_cast<std::size_t>(channel - 1)].marker_past_end) {
+            line("channel " + std::to_string(channel) + " missing: its marker line, line " +
+                 std::to_string(*past) + ", stands past the Ctrl-Z on line " +
+                 std::to_string(*explanation.end_mark_line) +
                  ", which ends the data: " + std::string(end_mark_advice));
         }
     }
     for (const near_miss& miss : explanation.near_misses) {
-        const std::string quoted = "line " + std::to_string(miss.line_number) + " \"" + shown_bytes(miss.text) + "\"";
+        const std::string quoted =
+            "line " + std::to_string(miss.line_number) + " \"" + shown_bytes(miss.text) + "\"";
         const std::string why = " (" + joined(difference_words(miss.differences)) + ")";
         line(miss.channel == 0 ? quoted + " nearly is a marker line" + why
                                : "channel " + std::to_string(miss.channel) + " missing: " + quoted +
-                                     " nearly is its marker line" + why);
+                     " nearly is its marker line" + why);
     }
     return report;
 }
@@ -87,11 +97,12 @@ std::string check_report(std::string_view name, const listing_explanation& expla
 int check_opened_listing(const std::string& name, platform::file input)
 {
     platform::host_error read_error;
-    const std::optional<listing_explanation> explanation = explain_listing([&](std::span<char> buffer) {
-        const platform::read_result read = platform::read_file(input, buffer);
-        read_error = read.error;
-        return read.count;
-    });
+    const std::optional<listing_explanation> explanation =
+        explain_listing([&](std::span<char> buffer) {
+            const platform::read_result read = platform::read_file(input, buffer);
+            read_error = read.error;
+            return read.count;
+        });
     if (!explanation) {
         platform::write_error(failure_line(cannot_read, name) + reason_line(read_error));
         return 1;

@@ -20,7 +20,8 @@ inline constexpr int trouble_status = 2;
 // in `line_end`: the channels found with their marker lines, then for each
 // missing channel its near misses, the Ctrl-Z past which its marker stands,
 // or the cause that concerns the whole file.
-std::string check_report(std::string_view name, const listing_explanation& explanation, std::string_view line_end);
+std::string check_report(std::string_view name, const listing_explanation& explanation,
+                         std::string_view line_end);
 
 // Reads `input` to its end, or until every channel is found, and writes its
 // report. Returns the exit status for this listing: 0, trouble_status, or 1

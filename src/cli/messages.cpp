@@ -62,7 +62,9 @@ std::string shown_name(std::string_view name)
         }
         for (const char byte : name.substr(at, escaped)) {
             const auto value = static_cast<unsigned char>(byte);
-            shown.append("\\x").append(1, hex_digits[value >> 4]).append(1, hex_digits[value & 0xF]);
+            shown.append("\\x")
+                .append(1, hex_digits[value >> 4])
+                .append(1, hex_digits[value & 0xF]);
         }
         at += escaped;
     }

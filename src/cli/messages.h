@@ -32,8 +32,7 @@ inline constexpr std::string_view in_use_reason = "in use by another program";
 
 // The line after a failure line, saying why: the program's own words where it
 // refuses or where the file is in use, otherwise the host's.
-std::string reason_line(platform::host_error error,
-                        refusal refused = refusal::none);
+std::string reason_line(platform::host_error error, refusal refused = refusal::none);
 
 // The reason line for a run that names no listing.
 inline constexpr std::string_view no_name_reason = "  no listing was named\r\n";

@@ -42,7 +42,8 @@ bool wildcard_matches(std::string_view pattern, std::string_view name)
         } else if (at < pattern.size() && pattern[at] == '?') {
             ++at;
             taken += character_length(name.substr(taken));
-        } else if (at < pattern.size() && lowered_letter(pattern[at]) == lowered_letter(name[taken])) {
+        } else if (at < pattern.size() &&
+                   lowered_letter(pattern[at]) == lowered_letter(name[taken])) {
             ++at;
             ++taken;
         } else if (star) {

@@ -16,13 +16,13 @@ bool is_separator(char byte)
 bool starts_with_drive(std::string_view name)
 {
     return name.size() >= 2 && name[1] == ':' &&
-           ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'));
+        ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'));
 }
 
 bool is_device_form(std::string_view name)
 {
     return name.size() >= 4 && is_separator(name[0]) && is_separator(name[1]) &&
-           (name[2] == '?' || name[2] == '.') && is_separator(name[3]);
+        (name[2] == '?' || name[2] == '.') && is_separator(name[3]);
 }
 
 bool is_unc(std::string_view name)
@@ -61,8 +61,9 @@ std::optional<rooted_path> split_root(std::string_view path)
         std::string_view rest = path.substr(2);
         const std::string_view server = next_part(rest);
         const std::string_view share = next_part(rest);
-        return rooted_path{std::string(extended_prefix).append("UNC\\").append(server).append("\\").append(share),
-                           rest};
+        return rooted_path{
+            std::string(extended_prefix).append("UNC\\").append(server).append("\\").append(share),
+            rest};
     }
     if (starts_with_drive(path) && path.size() >= 3 && path[2] == '\\') {
         return rooted_path{std::string(extended_prefix).append(path.substr(0, 2)), path.substr(3)};

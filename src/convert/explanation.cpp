@@ -58,13 +58,18 @@ struct closed_numbers {
     char other_two;
 };
 
+// The first byte of a byte-order mark, which may stand between the "l" and
+// what follows it.
+constexpr unsigned char mark_first_byte = static_cast<unsigned char>(byte_order_mark_bytes[0]);
+
 // The blocks' masks, `count` blocks from `bytes` on, and one more entry
 // past them for the LFs of them all; reads eight bytes past the last block,
 // and, unless `first_in_file`, six bytes before the first.
 using masks_function = void (*)(const unsigned char* bytes, std::size_t count, block_masks* masks,
                                 const closed_numbers& closed, bool first_in_file);
 
-void portable_masks(const unsigned char* bytes, std::size_t count, block_masks* masks, const closed_numbers&, bool)
+void portable_masks(const unsigned char* bytes, std::size_t count, block_masks* masks,
+                    const closed_numbers&, bool)
 {
     std::uint64_t line_feeds = 0;
     for (std::size_t block = 0; block < count; ++block, bytes += block_size) {
@@ -77,8 +82,10 @@ void portable_masks(const unsigned char* bytes, std::size_t count, block_masks* 
             found.line_feeds |= here == '\n' ? bit : 0;
             found.end_marks |= here == static_cast<unsigned char>(end_of_data) ? bit : 0;
             const unsigned char after_next = bytes[index + 2];
-            const bool other_byte = after_next > ' ' && after_next < 0x80 && (after_next < '0' || after_next > '9');
-            const bool follows = (next == ':' && !other_byte) || next <= ' ' || next == 0xEF;
+            const bool other_byte =
+                after_next > ' ' && after_next < 0x80 && (after_next < '0' || after_next > '9');
+            const bool follows =
+                (next == ':' && !other_byte) || next <= ' ' || next == mark_first_byte;
             found.candidates |= (here | 0x20) == 'l' && follows ? bit : 0;
         }
         line_feeds += static_cast<std::uint64_t>(std::popcount(found.line_feeds));
@@ -92,8 +99,8 @@ namespace sse2_blocks {
 #include "convert/explanation_lanes.inc"
 }
 
-void sse2_masks(const unsigned char* bytes, std::size_t count, block_masks* masks, const closed_numbers& closed,
-                bool first_in_file)
+void sse2_masks(const unsigned char* bytes, std::size_t count, block_masks* masks,
+                const closed_numbers& closed, bool first_in_file)
 {
     sse2_blocks::masks_in_lanes<sse2_operations>(bytes, count, masks, closed, first_in_file);
 }
@@ -108,8 +115,8 @@ namespace avx2_blocks {
 #include "convert/explanation_lanes.inc"
 }
 
-void avx2_masks(const unsigned char* bytes, std::size_t count, block_masks* masks, const closed_numbers& closed,
-                bool first_in_file)
+void avx2_masks(const unsigned char* bytes, std::size_t count, block_masks* masks,
+                const closed_numbers& closed, bool first_in_file)
 {
     avx2_blocks::masks_in_lanes<avx2_operations>(bytes, count, masks, closed, first_in_file);
 }
@@ -223,12 +230,15 @@ std::uint64_t first_bytes(const char* bytes, std::size_t count)
 line_key key_of(const char* line, std::size_t length)
 {
     constexpr std::size_t half = sizeof(std::uint64_t);
-    return {{first_bytes(line, length), first_bytes(line + half, length > half ? length - half : 0)}, length};
+    return {
+        {first_bytes(line, length), first_bytes(line + half, length > half ? length - half : 0)},
+        length};
 }
 
 std::size_t slot_of(const line_key& key, std::size_t slots)
 {
-    const std::uint64_t mixed = (key.bytes[0] * 0x9E3779B97F4A7C15u) ^ (key.bytes[1] * 0xC2B2AE3D27D4EB4Fu) ^ key.length;
+    const std::uint64_t mixed =
+        (key.bytes[0] * 0x9E3779B97F4A7C15u) ^ (key.bytes[1] * 0xC2B2AE3D27D4EB4Fu) ^ key.length;
     return static_cast<std::size_t>((mixed ^ (mixed >> 29)) % slots);
 }
 
@@ -266,10 +276,11 @@ file_cause utf16_of(std::string_view start)
 class explainer {
 public:
     explainer(const listing_source& source, search_path path)
-        : source_(source),
-          masks_of_(masks_by(path)),
+        : source_(source), masks_of_(masks_by(path)),
           buffer_(new unsigned char[page_size + capacity + block_size + margin + 1]),
-          bytes_(buffer_.get() + (page_size - reinterpret_cast<std::uintptr_t>(buffer_.get()) % page_size) % page_size)
+          bytes_(buffer_.get() +
+                 (page_size - reinterpret_cast<std::uintptr_t>(buffer_.get()) % page_size) %
+                     page_size)
     {
     }
 
@@ -300,7 +311,8 @@ private:
     // Whether the piece is a marker line.
     bool record_marker(std::uint64_t piece_start, std::uint64_t line_number, bool in_data);
     // `line_feed` is where the line ends, when the block being read shows it.
-    void record_near_miss(std::uint64_t line_start, std::uint64_t line_feed, std::uint64_t line_number);
+    void record_near_miss(std::uint64_t line_start, std::uint64_t line_feed,
+                          std::uint64_t line_number);
     // Where the bytes a line may use end: the data's end or the file's.
     std::uint64_t readable_end(bool in_data) const
     {
@@ -372,14 +384,15 @@ void explainer::refill()
 void explainer::look_at_start()
 {
     read_until(start_window);
-    const std::string_view start(reinterpret_cast<const char*>(bytes_), std::min(held_, start_window));
+    const std::string_view start(reinterpret_cast<const char*>(bytes_),
+                                 std::min(held_, start_window));
     start_cause_ = utf16_of(start);
     if (start_cause_ == file_cause::none && start.find('\0') != std::string_view::npos) {
         start_cause_ = file_cause::not_text;
     }
     // As the conversion does, the data starts past a UTF-8 byte-order mark.
-    if (start.starts_with("\xEF\xBB\xBF")) {
-        data_start_ = 3;
+    if (start.starts_with(byte_order_mark_bytes)) {
+        data_start_ = byte_order_mark_bytes.size();
     }
     after_line_feed_ = data_start_;
 }
@@ -392,16 +405,16 @@ bool explainer::record_marker(std::uint64_t piece_start, std::uint64_t line_numb
     // Most pieces are told by their first bytes. These are held: past the end
     // of the data stands its Ctrl-Z, past the end of the file bytes that no
     // marker line holds.
-    constexpr std::string_view prefix = "Channel: ";
-    if (std::memcmp(text, prefix.data(), prefix.size()) != 0) {
+    if (std::memcmp(text, marker_prefix.data(), marker_prefix.size()) != 0) {
         return false;
     }
     const std::uint64_t limit = std::min(readable_end(in_data), piece_start + settling_length);
-    std::size_t length = prefix.size();
+    std::size_t length = marker_prefix.size();
     while (piece_start + length < limit && text[length] != '\n' && text[length] != '\0') {
         ++length;
     }
-    if (length > 0 && piece_start + length < limit && text[length] == '\n' && text[length - 1] == '\r') {
+    if (length > 0 && piece_start + length < limit && text[length] == '\n' &&
+        text[length - 1] == '\r') {
         --length;
     }
     const std::optional<int> channel = marker_channel(std::string_view(text, length));
@@ -422,15 +435,18 @@ bool explainer::record_marker(std::uint64_t piece_start, std::uint64_t line_numb
     return true;
 }
 
-void explainer::record_near_miss(std::uint64_t line_start, std::uint64_t line_feed, std::uint64_t line_number)
+void explainer::record_near_miss(std::uint64_t line_start, std::uint64_t line_feed,
+                                 std::uint64_t line_number)
 {
     tested_line_ = line_start;
     const std::uint64_t limit = std::min(readable_end(true), line_start + longest_near_miss + 2);
     std::uint64_t line_end = std::min(line_feed, limit);
     if (line_feed == no_position) {
         const std::uint64_t from = line_start + word_before_l;
-        const void* const found = from < limit ? std::memchr(at(from), '\n', limit - from) : nullptr;
-        line_end = found != nullptr ? line_start + static_cast<std::uint64_t>(static_cast<const char*>(found) - at(line_start))
+        const void* const found =
+            from < limit ? std::memchr(at(from), '\n', limit - from) : nullptr;
+        line_end = found != nullptr ? line_start +
+                static_cast<std::uint64_t>(static_cast<const char*>(found) - at(line_start))
                                     : limit;
     }
     if (line_end == limit && limit != readable_end(true)) {
@@ -445,12 +461,14 @@ void explainer::record_near_miss(std::uint64_t line_start, std::uint64_t line_fe
     }
     const auto open = [&](int channel) {
         return near_miss_counts_[static_cast<std::size_t>(channel)] < most_near_misses &&
-               (channel == 0 || !explanation_.channels[static_cast<std::size_t>(channel - 1)].found);
+            (channel == 0 || !explanation_.channels[static_cast<std::size_t>(channel - 1)].found);
     };
-    if (const int hint = trailing_channel(line); hint == no_near_miss || (hint >= 0 && !open(hint))) {
+    if (const int hint = trailing_channel(line);
+        hint == no_near_miss || (hint >= 0 && !open(hint))) {
         return;
     }
-    if (std::optional<near_miss> miss = near_miss_of(line, line_number); miss && open(miss->channel)) {
+    if (std::optional<near_miss> miss = near_miss_of(line, line_number);
+        miss && open(miss->channel)) {
         ++near_miss_counts_[static_cast<std::size_t>(miss->channel)];
         explanation_.near_misses.push_back(std::move(*miss));
         ++changes_;
@@ -461,7 +479,8 @@ void explainer::look_at(unsigned index, std::uint64_t line_feeds, bool in_data)
 {
     const std::uint64_t ell = position(scan_ + index);
     const std::uint64_t earlier = line_feeds & below(index);
-    std::uint64_t line_start = earlier != 0 ? position(scan_ + last_bit(earlier) + 1) : after_line_feed_;
+    std::uint64_t line_start =
+        earlier != 0 ? position(scan_ + last_bit(earlier) + 1) : after_line_feed_;
     if (!in_data) {
         // Past the Ctrl-Z, the byte behind it starts a line to the eye.
         line_start = std::max(line_start, data_end_ + 1);
@@ -470,12 +489,13 @@ void explainer::look_at(unsigned index, std::uint64_t line_feeds, bool in_data)
         return;
     }
     const std::uint64_t later = line_feeds & ~below(index + 1);
-    const std::uint64_t line_feed = later != 0 ? position(scan_ + static_cast<unsigned>(std::countr_zero(later))) : no_position;
+    const std::uint64_t line_feed =
+        later != 0 ? position(scan_ + static_cast<unsigned>(std::countr_zero(later))) : no_position;
     // A short line whose bytes were seen before and told nothing tells
     // nothing now: what it could tell (a channel found, a near miss of a
     // channel still open) only ever shrinks.
     const bool keyed = in_data && !data_ended() && line_feed != no_position &&
-                       line_feed - line_start <= sizeof(line_key::bytes) && line_start != tested_line_;
+        line_feed - line_start <= sizeof(line_key::bytes) && line_start != tested_line_;
     line_key key{};
     std::size_t slot = 0;
     if (keyed) {
@@ -486,10 +506,12 @@ void explainer::look_at(unsigned index, std::uint64_t line_feeds, bool in_data)
         }
     }
     const std::uint64_t changes = changes_;
-    const std::uint64_t line_number = line_feeds_ + static_cast<std::uint64_t>(std::popcount(earlier)) + 1;
+    const std::uint64_t line_number =
+        line_feeds_ + static_cast<std::uint64_t>(std::popcount(earlier)) + 1;
     // A long line is read in pieces, and a marker line may start any of them.
     const std::uint64_t word_start = ell - word_before_l;
-    const bool marker = (word_start - line_start) % longest_piece == 0 && record_marker(word_start, line_number, in_data);
+    const bool marker = (word_start - line_start) % longest_piece == 0 &&
+        record_marker(word_start, line_number, in_data);
     if (!marker && in_data && ell - line_start <= longest_near_miss && line_start != tested_line_) {
         record_near_miss(line_start, line_feed, line_number);
     }
@@ -502,11 +524,12 @@ closed_numbers explainer::closed() const
 {
     const auto near_closed = [&](int channel) {
         return near_miss_counts_[static_cast<std::size_t>(channel)] >= most_near_misses ||
-               (channel != 0 && explanation_.channels[static_cast<std::size_t>(channel - 1)].found);
+            (channel != 0 && explanation_.channels[static_cast<std::size_t>(channel - 1)].found);
     };
     const auto marker_closed = [&](int channel) {
-        return channel == 0 || channel > channel_count ? near_closed(0)
-                                                       : explanation_.channels[static_cast<std::size_t>(channel - 1)].found.has_value();
+        return channel == 0 || channel > channel_count
+            ? near_closed(0)
+            : explanation_.channels[static_cast<std::size_t>(channel - 1)].found.has_value();
     };
     const auto mark = [](bool closed) { return closed ? '\xFF' : '\0'; };
     closed_numbers numbers{};
@@ -533,7 +556,8 @@ std::size_t explainer::quiet_blocks(std::size_t from, std::size_t count)
     line_feeds_ += masks_[block].line_feeds_before - masks_[from].line_feeds_before;
     for (std::size_t last = block; last > from; --last) {
         if (const std::uint64_t line_feeds = masks_[last - 1].line_feeds; line_feeds != 0) {
-            after_line_feed_ = position(scan_ + (last - 1 - from) * block_size + last_bit(line_feeds) + 1);
+            after_line_feed_ =
+                position(scan_ + (last - 1 - from) * block_size + last_bit(line_feeds) + 1);
             break;
         }
     }
@@ -552,15 +576,18 @@ void explainer::scan_block(const block_masks& found)
         const auto mark = static_cast<unsigned>(std::countr_zero(masks.end_marks));
         data_bits = below(mark);
         data_end_ = position(scan_ + mark);
-        line_feeds_in_data_ = line_feeds_ + static_cast<std::uint64_t>(std::popcount(masks.line_feeds & data_bits));
+        line_feeds_in_data_ =
+            line_feeds_ + static_cast<std::uint64_t>(std::popcount(masks.line_feeds & data_bits));
         explanation_.end_mark_line = line_feeds_in_data_ + 1;
     } else if (data_ended()) {
         data_bits = 0;
     }
     if (!cr_in_data_ && line_feeds_ == 0 && (masks.line_feeds & data_bits) == 0 && data_bits != 0) {
-        cr_in_data_ = std::memchr(bytes_ + scan_, '\r', static_cast<std::size_t>(std::popcount(data_bits))) != nullptr;
+        cr_in_data_ = std::memchr(bytes_ + scan_, '\r',
+                                  static_cast<std::size_t>(std::popcount(data_bits))) != nullptr;
     }
-    for (std::uint64_t bits = masks.candidates; bits != 0 && found_count_ < channel_count; bits &= bits - 1) {
+    for (std::uint64_t bits = masks.candidates; bits != 0 && found_count_ < channel_count;
+         bits &= bits - 1) {
         const auto index = static_cast<unsigned>(std::countr_zero(bits));
         look_at(index, masks.line_feeds, (data_bits >> index & 1) != 0);
     }
@@ -578,10 +605,12 @@ listing_explanation explainer::finish()
         explanation_.end_mark_line.reset();
     }
     std::erase_if(explanation_.near_misses, [&](const near_miss& miss) {
-        return miss.channel != 0 && explanation_.channels[static_cast<std::size_t>(miss.channel - 1)].found;
+        return miss.channel != 0 &&
+            explanation_.channels[static_cast<std::size_t>(miss.channel - 1)].found;
     });
-    const bool marker_past_end = std::any_of(explanation_.channels.begin(), explanation_.channels.end(),
-                                             [](const channel_explanation& channel) { return channel.marker_past_end; });
+    const bool marker_past_end =
+        std::any_of(explanation_.channels.begin(), explanation_.channels.end(),
+                    [](const channel_explanation& channel) { return channel.marker_past_end; });
     if (!marker_past_end) {
         explanation_.end_mark_line.reset();
     }
@@ -647,5 +676,5 @@ std::optional<listing_explanation> explain_listing(const listing_source& source,
 bool tells_of_trouble(const listing_explanation& explanation)
 {
     return !explanation.near_misses.empty() || explanation.cause != file_cause::none ||
-           explanation.end_mark_line.has_value();
+        explanation.end_mark_line.has_value();
 }

@@ -35,9 +35,11 @@ std::string_view cause_words(file_cause cause)
     case file_cause::utf16_big_endian:
         return "saved as UTF-16 (big-endian): save it as UTF-8 or ANSI";
     case file_cause::cr_only_line_ends:
-        return "CR alone ends its lines, so the file is one long line: save it with LF or CR LF line ends";
+        return "CR alone ends its lines, so the file is one long line: save it with LF or CR LF "
+               "line ends";
     case file_cause::not_text:
-        return "not text, more likely a picture, an archive or a program: choose the listing, a text file";
+        return "not text, more likely a picture, an archive or a program: choose the listing, a "
+               "text file";
     }
     return {};
 }

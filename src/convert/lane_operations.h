@@ -29,7 +29,10 @@ struct sse2_operations {
     static constexpr std::size_t width = 16;
     static constexpr bool looks_up = false;
 
-    static vector at(const char* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
+    static vector at(const char* bytes)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
     static vector every(char byte) { return _mm_set1_epi8(byte); }
     static vector equal(vector one, vector other) { return _mm_cmpeq_epi8(one, other); }
     static vector both(vector one, vector other) { return _mm_and_si128(one, other); }
@@ -45,7 +48,10 @@ struct sse2_operations {
         return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
     }
     static bool none(vector lanes) { return _mm_movemask_epi8(lanes) == 0; }
-    static std::uint64_t bits(vector lanes) { return static_cast<std::uint16_t>(_mm_movemask_epi8(lanes)); }
+    static std::uint64_t bits(vector lanes)
+    {
+        return static_cast<std::uint16_t>(_mm_movemask_epi8(lanes));
+    }
 };
 
 #endif
@@ -56,7 +62,8 @@ struct sse2_operations {
 // that every processor with AVX2 has; it may run only where
 // search_paths_here finds AVX2.
 #ifdef __clang__
-#define CHAN2MML_BEGIN_AVX2 _Pragma("clang attribute push(__attribute__((target(\"avx2,popcnt\"))), apply_to = function)")
+#define CHAN2MML_BEGIN_AVX2                                                                        \
+    _Pragma("clang attribute push(__attribute__((target(\"avx2,popcnt\"))), apply_to = function)")
 #define CHAN2MML_END_AVX2 _Pragma("clang attribute pop")
 #else
 #define CHAN2MML_BEGIN_AVX2 _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,popcnt\")")
@@ -100,7 +107,8 @@ struct avx2_operations {
     static vector look_up(vector table, vector index) { return _mm256_shuffle_epi8(table, index); }
     static vector table(const char (&bytes)[table_size])
     {
-        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+        return _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
     }
 };
 

@@ -1,9 +1,17 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 // The byte rules of a channel listing that more than one part of the reader
 // depends on.
+
+// Editors that save "UTF-8 with BOM" put these bytes first; they belong to
+// no line.
+inline constexpr std::string_view byte_order_mark_bytes = "\xEF\xBB\xBF";
+
+// What a marker line holds before its channel number.
+inline constexpr std::string_view marker_prefix = "Channel: ";
 
 // The first Ctrl-Z ends the data; nothing after it is ever read.
 inline constexpr char end_of_data = 0x1A;

@@ -24,7 +24,8 @@ std::size_t find_last_line_feed(std::string_view bytes)
     for (std::size_t block_end = bytes.size(), block_size = 256; block_end > 0; block_size *= 2) {
         const std::size_t block_start = block_end - std::min(block_end, block_size);
         const char* last = nullptr;
-        for (const char* found = find_byte(bytes.data() + block_start, bytes.data() + block_end, '\n');
+        for (const char* found =
+                 find_byte(bytes.data() + block_start, bytes.data() + block_end, '\n');
              found != nullptr; found = find_byte(found + 1, bytes.data() + block_end, '\n')) {
             last = found;
         }
@@ -45,17 +46,13 @@ char* page_aligned(char* block)
 } // namespace
 
 listing_reader::listing_reader(listing_source source, search_path path)
-    : source_(std::move(source)),
-      path_(path),
-      allocation_(new char[buffer_size + page_size]),
+    : source_(std::move(source)), path_(path), allocation_(new char[buffer_size + page_size]),
       data_(page_aligned(allocation_.get()))
 {
-    // Editors that save "UTF-8 with BOM" put these bytes first; they belong
-    // to no line, and the first piece's length counts after them.
-    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-    refill(byte_order_mark.size());
-    if (held().starts_with(byte_order_mark)) {
-        begin_ += byte_order_mark.size();
+    // The first piece's length counts after a byte-order mark.
+    refill(byte_order_mark_bytes.size());
+    if (held().starts_with(byte_order_mark_bytes)) {
+        begin_ += byte_order_mark_bytes.size();
     }
 }
 
@@ -85,7 +82,8 @@ void listing_reader::refill(std::size_t wanted)
         // before it writes more. A file's reads fill the buffer and stop here
         // by size.
         if (end_ - begin_ < wanted &&
-            std::memchr(data_ + end_ - static_cast<std::size_t>(count), '\n', static_cast<std::size_t>(count)) != nullptr) {
+            std::memchr(data_ + end_ - static_cast<std::size_t>(count), '\n',
+                        static_cast<std::size_t>(count)) != nullptr) {
             break;
         }
     }
@@ -93,7 +91,8 @@ void listing_reader::refill(std::size_t wanted)
 
 void listing_reader::cut_at_end_mark(std::size_t limit)
 {
-    if (const char* const mark = find_byte(data_ + std::max(checked_to_, begin_), data_ + limit, end_of_data)) {
+    if (const char* const mark =
+            find_byte(data_ + std::max(checked_to_, begin_), data_ + limit, end_of_data)) {
         end_ = static_cast<std::size_t>(mark - data_);
         at_end_ = true;
     }
@@ -105,7 +104,8 @@ std::optional<std::string_view> listing_reader::read_text_line()
     // One byte past the longest piece tells whether a CR at its end is part
     // of a CR LF, and whether an LF closes a line that just fills a piece.
     const std::size_t window_size = longest_piece + 1;
-    if (end_ - begin_ < window_size && !at_end_ && find_byte(data_ + begin_, data_ + end_, '\n') == nullptr) {
+    if (end_ - begin_ < window_size && !at_end_ &&
+        find_byte(data_ + begin_, data_ + end_, '\n') == nullptr) {
         refill(window_size);
     }
     cut_at_end_mark(std::min(end_, begin_ + window_size));
@@ -148,7 +148,8 @@ void listing_reader::skip_to_possible_marker(channel_set wanted)
         const std::string_view stretch = held.substr(0, longest_piece);
         // The byte before searched_to_ may still be the LF in front of a line
         // start not yet searched.
-        const std::size_t from = std::min(stretch.size(), std::max(searched_to_, begin_ + 1) - begin_ - 1);
+        const std::size_t from =
+            std::min(stretch.size(), std::max(searched_to_, begin_ + 1) - begin_ - 1);
         const std::string_view unsearched = stretch.substr(from);
         if (const std::size_t found = find_possible_marker(unsearched, wanted, path_);
             found != std::string_view::npos) {

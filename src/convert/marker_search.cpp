@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -12,30 +11,12 @@
 
 namespace {
 
-constexpr std::string_view marker_prefix = "Channel: ";
-
-// Whether the text of a piece may end where `rest` starts: at its line end,
-// at a NUL, at a Ctrl-Z that ends the data, or at the end of what is held.
-bool may_end_text(std::string_view rest)
-{
-    if (rest.empty() || rest[0] == '\n' || rest[0] == '\0' || rest[0] == end_of_data) {
-        return true;
-    }
-    return rest[0] == '\r' && (rest.size() == 1 || rest[1] == '\n');
-}
-
 // The tests below give 1 or 0 and are joined with & and |, not && and ||,
 // so that they take no branch: near misses come in any mix, and a branch on
 // each test would mostly guess wrong.
 unsigned one_if(bool holds)
 {
     return static_cast<unsigned>(holds);
-}
-
-unsigned ends_text(unsigned char byte, unsigned char next)
-{
-    return one_if(byte == '\n') | one_if(byte == '\0') | one_if(byte == end_of_data) |
-           (one_if(byte == '\r') & one_if(next == '\n'));
 }
 
 // Whether `number`, which may be any byte's distance from '0', is a wanted
@@ -48,23 +29,52 @@ unsigned wanted_number(channel_set wanted, unsigned number)
     return one_if(wanted.contains(static_cast<int>(number % set_bits)));
 }
 
-// may_be_wanted_marker for a text of at least settling_length bytes.
-bool is_wanted_marker_start(const char* text, channel_set wanted)
+// The highest second digit of a channel number: "16".
+constexpr char highest_second_digit = '0' + channel_count - 10;
+
+// Whether the piece that starts `text` may be the marker line of a wanted
+// channel, written once for both kinds of text: one that holds every byte
+// the test reads (`held` is settling_length or more, and `whole` lets the
+// compiler drop every question of what is held), and one that ends before
+// that, where a byte not held yet may still turn out to be any byte, so each
+// test of it holds.
+template <bool whole>
+bool marker_test(const char* text, std::size_t held, channel_set wanted)
 {
-    const auto byte = [text](int index) { return static_cast<unsigned char>(text[index]); };
-    const unsigned prefix = one_if(std::memcmp(text, marker_prefix.data(), marker_prefix.size() - 1) == 0) &
-                            one_if(byte(8) == ' ');
+    const auto is_held = [held](std::size_t index) { return whole || index < held; };
+    const auto byte = [&](std::size_t index) -> unsigned {
+        return is_held(index) ? static_cast<unsigned char>(text[index]) : 0;
+    };
+    const auto may = [&](std::size_t index, unsigned test) {
+        return test | one_if(!is_held(index));
+    };
+    const auto ends_text = [&](std::size_t index) {
+        const unsigned ending = byte(index);
+        return may(index,
+                   one_if(ending == '\n') | one_if(ending == '\0') | one_if(ending == end_of_data) |
+                       (one_if(ending == '\r') & may(index + 1, one_if(byte(index + 1) == '\n'))));
+    };
+    const std::size_t letters = marker_prefix.size() - 1;
+    const std::size_t compared = whole ? letters : std::min(held, letters);
+    const unsigned prefix =
+        one_if(std::string_view(text, compared) == marker_prefix.substr(0, compared)) &
+        may(letters, one_if(byte(letters) == ' '));
     const unsigned first = byte(9) - '0';
     const unsigned second = byte(10) - '0';
-    const unsigned one_digit = one_if(first - 1 < 9) & wanted_number(wanted, first) & ends_text(byte(10), byte(11));
-    const unsigned two_digits = one_if(first == 1) & one_if(second < 7) & wanted_number(wanted, 10 + second) &
-                                ends_text(byte(11), byte(12));
+    const unsigned one_digit =
+        may(9, one_if(first - 1 < 9) & wanted_number(wanted, first)) & ends_text(10);
+    const unsigned two_digits = may(9, one_if(first == 1)) &
+        may(10,
+            one_if(second <= unsigned{highest_second_digit - '0'}) &
+                wanted_number(wanted, 10 + second)) &
+        ends_text(11);
     return (prefix & (one_digit | two_digits)) != 0;
 }
 
-bool is_digit(char byte, char low, char high)
+// may_be_wanted_marker for a text of at least settling_length bytes.
+bool is_wanted_marker_start(const char* text, channel_set wanted)
 {
-    return byte >= low && byte <= high;
+    return marker_test<true>(text, settling_length, wanted);
 }
 
 // Every marker line has its ':' this far from its start, and a line start
@@ -85,7 +95,8 @@ std::size_t find_portable(std::string_view bytes, channel_set wanted)
     const std::size_t end_mark = bytes.find(end_of_data);
     const std::string_view searched = bytes.substr(0, end_mark);
     const auto possible_at = [&](std::size_t line_start) {
-        return is_line_start(searched, line_start) && may_be_wanted_marker(bytes.substr(line_start), wanted);
+        return is_line_start(searched, line_start) &&
+            may_be_wanted_marker(bytes.substr(line_start), wanted);
     };
     for (std::size_t colon = searched.find(':', colon_offset + 1); colon != std::string_view::npos;
          colon = searched.find(':', colon + 1)) {
@@ -133,9 +144,6 @@ constexpr std::size_t n_distance = 4;
 constexpr std::size_t colon_distance = 8;
 constexpr std::size_t blank_distance = 9;
 constexpr std::size_t number_distance = marker_prefix.size() + 1;
-
-// The highest second digit of a channel number: "16".
-constexpr char highest_second_digit = '0' + channel_count - 10;
 
 namespace sse2_search {
 #include "convert/marker_lanes.inc"
@@ -194,18 +202,7 @@ bool may_be_wanted_marker(std::string_view text, channel_set wanted)
     if (text.size() >= settling_length) {
         return is_wanted_marker_start(text.data(), wanted);
     }
-    if (!text.starts_with(marker_prefix)) {
-        return marker_prefix.starts_with(text);
-    }
-    const std::string_view number = text.substr(marker_prefix.size());
-    if (number.empty() || number == "1") {
-        return true;
-    }
-    if (is_digit(number[0], '1', '9') && wanted.contains(number[0] - '0') && may_end_text(number.substr(1))) {
-        return true;
-    }
-    return number[0] == '1' && is_digit(number[1], '0', '6') && wanted.contains(10 + number[1] - '0') &&
-           may_end_text(number.substr(2));
+    return marker_test<false>(text.data(), text.size(), wanted);
 }
 
 std::size_t find_possible_marker(std::string_view bytes, channel_set wanted, search_path path)

@@ -6,25 +6,22 @@
 #include <string_view>
 
 #include "convert/listing_format.h"
+#include "text/text_operations.h"
 
 namespace {
 
-constexpr std::string_view byte_order_mark_bytes = "\xEF\xBB\xBF";
-constexpr std::string_view word = "Channel";
+// The word of a marker line, before its colon.
+constexpr std::string_view word = marker_prefix.substr(0, marker_prefix.find(':'));
 
 bool is_blank(char byte)
 {
     return byte == ' ' || byte == '\t' || byte == '\r';
 }
 
-char lowered(char byte)
-{
-    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + ('a' - 'A')) : byte;
-}
-
 std::size_t count_blanks(std::string_view text)
 {
-    return static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), is_blank) - text.begin());
+    return static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), is_blank) -
+                                    text.begin());
 }
 
 } // namespace
@@ -55,16 +52,18 @@ std::optional<near_miss> near_miss_of(std::string_view line, std::uint64_t line_
     }
     std::string_view rest(cleaned.data(), cleaned_size);
     const std::size_t leading = count_blanks(rest);
-    const std::size_t trailing =
-        static_cast<std::size_t>(std::find_if_not(rest.rbegin(), rest.rend(), is_blank) - rest.rbegin());
+    const std::size_t trailing = static_cast<std::size_t>(
+        std::find_if_not(rest.rbegin(), rest.rend(), is_blank) - rest.rbegin());
     if (leading + trailing > 0) {
         differences |= blanks_around;
     }
-    rest = leading == rest.size() ? std::string_view{} : rest.substr(leading, rest.size() - leading - trailing);
+    rest = leading == rest.size() ? std::string_view{}
+                                  : rest.substr(leading, rest.size() - leading - trailing);
 
     if (rest.size() < word.size() ||
-        !std::equal(word.begin(), word.end(), rest.begin(),
-                    [](char expected, char got) { return lowered(expected) == lowered(got); })) {
+        !std::equal(word.begin(), word.end(), rest.begin(), [](char expected, char got) {
+            return lowered_letter(expected) == lowered_letter(got);
+        })) {
         return std::nullopt;
     }
     if (!rest.starts_with(word)) {
@@ -82,7 +81,9 @@ std::optional<near_miss> near_miss_of(std::string_view line, std::uint64_t line_
         differences |= spacing;
     }
     rest.remove_prefix(after_colon);
-    if (rest.empty() || !std::all_of(rest.begin(), rest.end(), [](char byte) { return byte >= '0' && byte <= '9'; })) {
+    if (rest.empty() || !std::all_of(rest.begin(), rest.end(), [](char byte) {
+            return byte >= '0' && byte <= '9';
+        })) {
         return std::nullopt;
     }
     if (rest.size() > 1 && rest[0] == '0') {

@@ -187,9 +187,9 @@ replacement_outcome rewrite_in_place(const platform::folder& place, std::string_
         return failed(result::cannot_open, output.error);
     }
     const platform::file existing = output.opened.get();
-    const platform::lock_result locked = wait_for_lock([&] { return platform::try_lock(existing); },
-                                                       platform::steady_milliseconds,
-                                                       platform::pause_milliseconds);
+    const platform::lock_result locked =
+        wait_for_lock([&] { return platform::try_lock(existing); }, platform::steady_milliseconds,
+                      platform::pause_milliseconds);
     if (locked.state == platform::lock_state::held) {
         return {result::cannot_write, {}, refusal::held_locked};
     }

@@ -5,16 +5,14 @@
 
 #include "files/shared_folders.h"
 #include "platform/files_and_folders.h"
+#include "text/text_operations.h"
 
 namespace {
 
 bool same_ascii_case_insensitive(std::string_view left, std::string_view right)
 {
-    const auto lower = [](char byte) {
-        return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-    };
     return std::equal(left.begin(), left.end(), right.begin(), right.end(),
-                      [&](char a, char b) { return lower(a) == lower(b); });
+                      [](char a, char b) { return lowered_letter(a) == lowered_letter(b); });
 }
 
 struct matched_part {

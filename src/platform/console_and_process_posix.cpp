@@ -73,7 +73,9 @@ bool console_window_shown()
     return false;
 }
 
-void wait_for_key() {}
+void wait_for_key()
+{
+}
 
 void end_process(int status)
 {

@@ -49,7 +49,9 @@ std::string command_line(int, char**)
 }
 
 // Windows sends no signal for a size limit or anything else a write meets.
-void prepare_process() {}
+void prepare_process()
+{
+}
 
 void write_error(std::string_view message)
 {
@@ -82,9 +84,9 @@ bool console_window_shown()
 void wait_for_key()
 {
     // The console itself, whatever standard input was redirected to.
-    const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (input == INVALID_HANDLE_VALUE) {
         return;
     }

@@ -14,8 +14,8 @@ namespace platform {
 namespace {
 
 using posix::descriptor;
-using posix::facts_from;
 using posix::error_unless;
+using posix::facts_from;
 using posix::last_error;
 using posix::retried;
 

@@ -32,7 +32,8 @@ entry_facts facts_of_handle(HANDLE opened)
     facts.links = information.nNumberOfLinks;
     facts.read_only = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     facts.identity = {information.dwVolumeSerialNumber,
-                      (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+                      (std::uint64_t{information.nFileIndexHigh} << 32) |
+                          information.nFileIndexLow};
     return facts;
 }
 
@@ -206,9 +207,9 @@ std::vector<folder_file> files_in_folder_of(std::string_view name)
     }
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            files.push_back({utf8_text(found.cFileName),
-                             (found.dwFileAttributes &
-                              (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
+            files.push_back(
+                {utf8_text(found.cFileName),
+                 (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
         }
     } while (FindNextFileW(search.handle, &found));
     return files;

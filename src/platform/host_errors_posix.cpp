@@ -44,7 +44,7 @@ bool may_pass(host_error)
 bool stores_no_permissions(host_error error)
 {
     return error.code == ENOSYS || error.code == EPERM || error.code == ENOTSUP ||
-           error.code == EOPNOTSUPP;
+        error.code == EOPNOTSUPP;
 }
 
 host_error is_a_folder_error()

@@ -45,7 +45,7 @@ error_kind kind_of(host_error error)
 bool may_pass(host_error error)
 {
     return error.code == ERROR_ACCESS_DENIED || error.code == ERROR_SHARING_VIOLATION ||
-           error.code == ERROR_LOCK_VIOLATION;
+        error.code == ERROR_LOCK_VIOLATION;
 }
 
 // No permission bits are ever set here.

@@ -39,11 +39,11 @@ auto retried(Call call)
 
 inline entry_kind kind_of_mode(mode_t mode)
 {
-    return S_ISREG(mode)    ? entry_kind::regular
-           : S_ISDIR(mode)  ? entry_kind::directory
-           : S_ISLNK(mode)  ? entry_kind::link
-           : S_ISFIFO(mode) ? entry_kind::fifo
-                            : entry_kind::special;
+    return S_ISREG(mode) ? entry_kind::regular
+        : S_ISDIR(mode)  ? entry_kind::directory
+        : S_ISLNK(mode)  ? entry_kind::link
+        : S_ISFIFO(mode) ? entry_kind::fifo
+                         : entry_kind::special;
 }
 
 // The facts of a stat call that returned `result`.

@@ -66,9 +66,9 @@ void posix::remove_pending_name_on_signals()
     removal.sa_flags = SA_RESETHAND;
     sigemptyset(&removal.sa_mask);
     // Every signal whose default action ends the process.
-    for (const int ending : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                             SIGPROF, SIGXCPU, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS,
-                             SIGTRAP}) {
+    for (const int ending :
+         {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+          SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP}) {
         struct sigaction earlier {};
         // A signal the caller chose to ignore stays ignored.
         if (::sigaction(ending, nullptr, &earlier) == 0 && earlier.sa_handler != SIG_IGN) {
@@ -147,13 +147,15 @@ host_error name_unnamed_file(file created, const folder& place, std::string_view
 }
 
 // A named file here is removed by the signal handler alone.
-void keep_named_file(file) {}
+void keep_named_file(file)
+{
+}
 
 host_error set_permissions(file opened, unsigned permissions)
 {
-    return error_unless(
-        retried([&] { return ::fchmod(descriptor(opened), static_cast<mode_t>(permissions)); }) ==
-        0);
+    return error_unless(retried([&] {
+                            return ::fchmod(descriptor(opened), static_cast<mode_t>(permissions));
+                        }) == 0);
 }
 
 host_error replace_entry(const folder& place, std::string_view from, std::string_view to)
@@ -249,7 +251,7 @@ std::uint64_t steady_milliseconds()
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
-           static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+        static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
 void pause_milliseconds(unsigned milliseconds)

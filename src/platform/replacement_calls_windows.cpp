@@ -142,9 +142,13 @@ host_error empty_file(file opened)
 
 // The host itself removes a new file that is not yet kept when the process
 // ends, however it ends.
-void remove_on_signal(const folder&, std::string_view) {}
+void remove_on_signal(const folder&, std::string_view)
+{
+}
 
-void keep_on_signal() {}
+void keep_on_signal()
+{
+}
 
 std::uint64_t steady_milliseconds()
 {

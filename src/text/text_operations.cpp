@@ -103,8 +103,7 @@ std::string_view replace_all(std::string_view text, std::string_view searched,
     for_each_stretch([&](std::string_view stretch) { length += stretch.size(); });
     std::span<char> block = temp_string(length);
     auto out = block.begin();
-    for_each_stretch([&](std::string_view stretch) {
-        out = std::copy(stretch.begin(), stretch.end(), out);
-    });
+    for_each_stretch(
+        [&](std::string_view stretch) { out = std::copy(stretch.begin(), stretch.end(), out); });
     return {block.data(), length};
 }

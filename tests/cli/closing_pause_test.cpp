@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/table_cases.h"
+
 namespace {
+
+using ::PrintTo;
 
 struct pause_case {
     std::string name;
@@ -12,11 +16,6 @@ struct pause_case {
     console_facts console;
     bool waits;
 };
-
-void PrintTo(const pause_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
 
 class ClosingPause : public testing::TestWithParam<pause_case> {};
 
@@ -33,6 +32,6 @@ INSTANTIATE_TEST_SUITE_P(
                     pause_case{"FailureWithoutConsole", 1, {false, 0, false}, false},
                     pause_case{"FailureInOwnConsoleWritingElsewhere", 1, {false, 1, true}, false},
                     pause_case{"FailureInOwnConsoleWithoutAWindow", 1, {true, 1, false}, false}),
-    [](const testing::TestParamInfo<pause_case>& info) { return info.param.name; });
+    row_name{});
 
 } // namespace

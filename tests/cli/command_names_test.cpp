@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/table_cases.h"
+
 namespace {
+
+using ::PrintTo;
 
 struct arguments_case {
     std::string name;
@@ -28,11 +32,11 @@ TEST_P(WindowsArguments, SplitAsTheCRuntimeDoes)
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowsArguments,
     testing::Values(
-        arguments_case{"Empty", "", {}},
-        arguments_case{"BlanksOnly", " \t ", {}},
+        arguments_case{"Empty", "", {}}, arguments_case{"BlanksOnly", " \t ", {}},
         arguments_case{"BlanksAndTabsSeparate", " a.txt \t b.txt  ", {"a.txt", "b.txt"}},
         arguments_case{"OtherWhiteSpaceDoesNot", "a\rb\nc d", {"a\rb\nc", "d"}},
-        arguments_case{"QuotesGroup", R"("C:\My Songs\a b.txt" c.txt)", {R"(C:\My Songs\a b.txt)", "c.txt"}},
+        arguments_case{
+            "QuotesGroup", R"("C:\My Songs\a b.txt" c.txt)", {R"(C:\My Songs\a b.txt)", "c.txt"}},
         arguments_case{"QuotesInsideAWord", R"(my" "song".txt" x)", {"my song.txt", "x"}},
         arguments_case{"EmptyQuotesAreAnArgument", R"(a "" b)", {"a", "", "b"}},
         arguments_case{"UnclosedQuoteRunsToTheEnd", R"("a b  )", {"a b  "}},
@@ -41,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         arguments_case{"EvenBackslashesBeforeAQuote", R"("C:\dir\\" x)", {R"(C:\dir\)", "x"}},
         arguments_case{"OddBackslashesMakeTheQuoteText", R"(a\"b \\\"c)", {R"(a"b)", R"(\"c)"}},
         arguments_case{"BackslashesAtTheEnd", R"(a\\)", {R"(a\\)"}}),
-    [](const testing::TestParamInfo<arguments_case>& info) { return info.param.name; });
+    row_name{});
 
 } // namespace
 
@@ -64,8 +68,7 @@ TEST(CommandNames, WindowsSplitsTheLineAfterTheProgramName)
     EXPECT_EQ(command_names(name_rules::windows,
                             R"("C:\Program Files\chan2mml.exe" "a b.txt" c.txt)", {}),
               (std::vector<std::string>{"a b.txt", "c.txt"}));
-    EXPECT_EQ(command_names(name_rules::windows, "chan2mml.exe", {}),
-              std::vector<std::string>{});
+    EXPECT_EQ(command_names(name_rules::windows, "chan2mml.exe", {}), std::vector<std::string>{});
 }
 
 struct written_name_case {
@@ -85,8 +88,7 @@ class FileNameAsWritten : public testing::TestWithParam<written_name_case> {};
 TEST_P(FileNameAsWritten, FollowsTheHostsRules)
 {
     EXPECT_EQ(file_name_as_written(name_rules::posix, GetParam().written), GetParam().posix);
-    EXPECT_EQ(file_name_as_written(name_rules::windows, GetParam().written),
-              GetParam().windows);
+    EXPECT_EQ(file_name_as_written(name_rules::windows, GetParam().written), GetParam().windows);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,14 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
         written_name_case{"Quoted", "\"my song.txt\"", "\"my song.txt\"", "my song.txt"},
         written_name_case{"QuoteInside", "my\" \"song.txt", "my\" \"song.txt", "my song.txt"},
         written_name_case{"TrailingBlanks", "song.txt  ", "song.txt  ", "song.txt"},
-        written_name_case{"BlanksInsideQuotesAtTheEnd", "\"song.txt \"", "\"song.txt \"", "song.txt"},
+        written_name_case{"BlanksInsideQuotesAtTheEnd", "\"song.txt \"", "\"song.txt \"",
+                          "song.txt"},
         written_name_case{"LeadingBlankStays", " song.txt", " song.txt", " song.txt"},
         written_name_case{"OnlyQuotes", "\"\"", "\"\"", ""},
         written_name_case{"TrailingDot", "trail.txt.", "trail.txt.", "trail.txt"},
-        written_name_case{"DotsAndBlanksMixed", "\"trail.txt. .\" ", "\"trail.txt. .\" ", "trail.txt"},
+        written_name_case{"DotsAndBlanksMixed", "\"trail.txt. .\" ", "\"trail.txt. .\" ",
+                          "trail.txt"},
         written_name_case{"DotInsideStays", "song.v2.txt", "song.v2.txt", "song.v2.txt"},
         written_name_case{"ParentFolderStays", "songs\\..", "songs\\..", "songs\\.."},
         written_name_case{"CurrentFolderStays", ".", ".", "."}),
-    [](const testing::TestParamInfo<written_name_case>& info) { return info.param.name; });
+    row_name{});
 
 } // namespace

@@ -6,21 +6,22 @@
 
 namespace {
 
-
 TEST(RequestedText, OnlyTheExactRequestsAnswer)
 {
     for (const name_rules rules : {name_rules::posix, name_rules::windows}) {
         for (const std::string request : {"--help", "-h", "/?"}) {
-            EXPECT_EQ(requested_text(rules, request), help_text(rules, rules == name_rules::windows ? "\r\n" : "\n"))
+            EXPECT_EQ(requested_text(rules, request),
+                      help_text(rules, rules == name_rules::windows ? "\r\n" : "\n"))
                 << request;
         }
-        for (const std::string other : {"", "-", "--", "-help", "--helpme", "--help ", " --help", "help", "/h",
-                                        "-v", "--version=1", "--vers"}) {
+        for (const std::string other : {"", "-", "--", "-help", "--helpme", "--help ", " --help",
+                                        "help", "/h", "-v", "--version=1", "--vers"}) {
             EXPECT_EQ(requested_text(rules, other), std::nullopt) << other;
         }
     }
-    const std::string version = "chan2mml " CHAN2MML_VERSION "\nCopyright (c) 2026 the chan2mml authors\n"
-                                "License MIT: <https://opensource.org/licenses/MIT>\n";
+    const std::string version =
+        "chan2mml " CHAN2MML_VERSION "\nCopyright (c) 2026 the chan2mml authors\n"
+        "License MIT: <https://opensource.org/licenses/MIT>\n";
     EXPECT_EQ(requested_text(name_rules::posix, "--version"), version);
     std::string windows_version;
     for (const char byte : version) {
@@ -36,7 +37,8 @@ TEST(HelpText, StartsWithTheUsageLineAndEndsEveryLineAlike)
         EXPECT_TRUE(help.starts_with(usage_line(name_rules::posix).substr(0, help.find(line_end))));
         EXPECT_TRUE(help.ends_with(line_end));
         // No bare LF where lines end in CR LF, and no CR where they end in LF.
-        for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+        for (std::size_t at = help.find('\n'); at != std::string::npos;
+             at = help.find('\n', at + 1)) {
             EXPECT_EQ(at > 0 && help[at - 1] == '\r', line_end == "\r\n") << at;
         }
     }

@@ -21,7 +21,9 @@ TEST(ShownName, EscapesEachByteOfAControlAndShowsTheRestAsItIs)
              shown_case{"a\0b"s, "a\\x00b"},
              shown_case{"\x1f\x20\x7e\x7f", "\\x1F ~\\x7F"},
              // C1 controls in UTF-8: the first, CSI, and the last.
-             shown_case{"\xc2\x80\xc2\x9b" "2J\xc2\x9f", "\\xC2\\x80\\xC2\\x9B2J\\xC2\\x9F"},
+             shown_case{"\xc2\x80\xc2\x9b"
+                        "2J\xc2\x9f",
+                        "\\xC2\\x80\\xC2\\x9B2J\\xC2\\x9F"},
              // The bidirectional embeddings, overrides and isolates.
              shown_case{"\xe2\x80\xaetxt.exe", "\\xE2\\x80\\xAEtxt.exe"},
              shown_case{"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
@@ -52,9 +54,11 @@ TEST(ShownName, EscapesEachByteOfAControlAndShowsTheRestAsItIs)
 
 TEST(FailureLine, ShowsTheNameEscaped)
 {
-    EXPECT_EQ(failure_line(cannot_open, "nope\r\n  permission denied\r\ncan't open file x.txt"),
-              "Can't open file nope\\x0D\\x0A  permission denied\\x0D\\x0Acan't open file x.txt\r\n");
-    EXPECT_EQ(failure_line(cannot_write, "\xe2\x80\xaetxt.mml"), "Can't write file \\xE2\\x80\\xAEtxt.mml\r\n");
+    EXPECT_EQ(
+        failure_line(cannot_open, "nope\r\n  permission denied\r\ncan't open file x.txt"),
+        "Can't open file nope\\x0D\\x0A  permission denied\\x0D\\x0Acan't open file x.txt\r\n");
+    EXPECT_EQ(failure_line(cannot_write, "\xe2\x80\xaetxt.mml"),
+              "Can't write file \\xE2\\x80\\xAEtxt.mml\r\n");
 }
 
 } // namespace

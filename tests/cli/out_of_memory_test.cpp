@@ -67,7 +67,7 @@ struct refused_run {
 // Runs `converter` with large blocks refused and standard error in a file.
 template <typename Converter>
 refused_run run_with_large_blocks_refused(const std::filesystem::path& directory,
-                                         Converter converter)
+                                          Converter converter)
 {
     const std::filesystem::path error_path = directory / "error.txt";
     const int saved_error = ::dup(2);
@@ -89,7 +89,7 @@ protected:
     {
         // Lower-case throughout, since the converter lowers the name it is given.
         directory_ = std::filesystem::temp_directory_path() /
-                     ("chan2mml_memory_" + std::to_string(std::random_device{}()));
+            ("chan2mml_memory_" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(directory_);
         std::ofstream(directory_ / "song.txt", std::ios::binary) << "Channel: 1\nc\n";
     }

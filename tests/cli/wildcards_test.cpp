@@ -53,14 +53,18 @@ TEST(Wildcard, MatchesTheWholeNameTheSameOnEveryHost)
 
 TEST(MatchedListings, AreTheMatchesLoweredBehindTheFolderAsWrittenInNameOrder)
 {
-    EXPECT_EQ(matched_listings(R"(My Songs\*.txt)", {{"waltz.txt", false},
-                                                     {"Anthem.TXT", false},
-                                                     {"notes.md", false},
-                                                     {"march.txt", false}}),
+    EXPECT_EQ(matched_listings(R"(My Songs\*.txt)",
+                               {{"waltz.txt", false},
+                                {"Anthem.TXT", false},
+                                {"notes.md", false},
+                                {"march.txt", false}}),
               (std::vector<std::string>{R"(My Songs\anthem.txt)", R"(My Songs\march.txt)",
                                         R"(My Songs\waltz.txt)"}));
-    EXPECT_EQ(matched_listings("C:song?.txt", {{"song2.txt", false}, {"song.txt", false},
-                                               {"song1.txt", false}, {"song10.txt", false}}),
+    EXPECT_EQ(matched_listings("C:song?.txt",
+                               {{"song2.txt", false},
+                                {"song.txt", false},
+                                {"song1.txt", false},
+                                {"song10.txt", false}}),
               (std::vector<std::string>{"C:song1.txt", "C:song2.txt"}));
     EXPECT_EQ(matched_listings("d:/lists/*", {{"b", false}, {"a", false}}),
               (std::vector<std::string>{"d:/lists/a", "d:/lists/b"}));

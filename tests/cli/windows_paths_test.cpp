@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/table_cases.h"
+
 namespace {
+
+using ::PrintTo;
 
 struct path_case {
     std::string name;
@@ -63,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         path_case{"CurrentParts", R"(.\songs\.\x.txt)", ".", me, R"(\\?\C:\Users\me\songs\x.txt)"},
         path_case{"EndsInAParentPart", R"(songs\..)", ".", me, R"(\\?\C:\Users\me)"},
         path_case{"EndsInASeparator", R"(songs\)", ".", me, R"(\\?\C:\Users\me\songs\)"},
-        path_case{"FolderEndingInADot", R"(songs.\x.txt)", ".", me, R"(\\?\C:\Users\me\songs\x.txt)"},
+        path_case{"FolderEndingInADot", R"(songs.\x.txt)", ".", me,
+                  R"(\\?\C:\Users\me\songs\x.txt)"},
         path_case{"Unc", R"(\\server\share\songs\x.txt)", std::nullopt, "",
                   R"(\\?\UNC\server\share\songs\x.txt)"},
         path_case{"UncWithForwardSlashes", "//server/share/x.txt", std::nullopt, "",
@@ -84,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(\\?\C:)" + deep_folders + R"(\song.txt)"},
         path_case{"NoCurrentDirectoryLeavesTheName", "song.txt", ".", "", "song.txt"},
         path_case{"Empty", "", std::nullopt, "", ""}),
-    [](const testing::TestParamInfo<path_case>& info) { return info.param.name; });
+    row_name{});
 
 TEST(HostFileName, IsTheNameItselfOutsideWindows)
 {

@@ -1,4 +1,5 @@
 #include "convert/conversion.h"
+#include "convert/converted_name.h"
 
 #include <string>
 
@@ -21,13 +22,16 @@ TEST_P(ConvertListing, GivesTheConvertedFileOnEveryPath)
     for (const search_path path : search_paths_here()) {
         EXPECT_EQ(convert_listing_bytes(given.listing, scan_mode::fast, path), given.converted)
             << "path " << static_cast<int>(path);
-        EXPECT_EQ(convert_listing(chunked_source(given.listing, 5), scan_mode::fast, path), given.converted)
+        EXPECT_EQ(convert_listing(chunked_source(given.listing, 5), scan_mode::fast, path),
+                  given.converted)
             << "path " << static_cast<int>(path);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertListing, testing::ValuesIn(conversion_cases(CHAN2MML_CASES)),
-                         [](const testing::TestParamInfo<conversion_case>& info) { return test_name(info.param); });
+                         [](const testing::TestParamInfo<conversion_case>& info) {
+                             return test_name(info.param);
+                         });
 
 TEST(ConvertListing, FastScanMatchesExactAcrossRefills)
 {
@@ -42,10 +46,12 @@ TEST(ConvertListing, FastScanMatchesExactAcrossRefills)
             listing.append("\nn").append(std::to_string(line)).append("\n");
         }
         if (line % 9001 == 5) {
-            listing += std::string(65535 * 2 - static_cast<std::size_t>(line % 11), 'q') + "Channel: 1";
+            listing +=
+                std::string(65535 * 2 - static_cast<std::size_t>(line % 11), 'q') + "Channel: 1";
         }
     }
-    const std::optional<std::string> exact = convert_listing(chunked_source(listing, 1 << 20), scan_mode::exact);
+    const std::optional<std::string> exact =
+        convert_listing(chunked_source(listing, 1 << 20), scan_mode::exact);
     ASSERT_TRUE(exact);
     EXPECT_NE(*exact, header);
     for (const search_path path : search_paths_here()) {
@@ -70,6 +76,14 @@ TEST(ConvertListing, StopsReadingOnceEveryChannelHasItsNote)
     // The failed read lies far behind the last note, so it is never reached.
     listing += std::string(1 << 20, 'x');
     EXPECT_TRUE(convert_listing(chunked_source(listing, 4096, true)));
+}
+
+TEST(ConvertedFileName, IsTheListingsNameLoweredWithMml)
+{
+    // Only A to Z are lowered: other bytes, UTF-8 among them, stay as they are.
+    EXPECT_EQ(converted_file_name("Song.TXT"), "song.txt.mml");
+    EXPECT_EQ(converted_file_name("\xC3\x89T\xC3\x89.txt"), "\xC3\x89t\xC3\x89.txt.mml");
+    EXPECT_EQ(converted_file_name(""), ".mml");
 }
 
 } // namespace

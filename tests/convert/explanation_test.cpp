@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "support/chunked_source.h"
+#include "support/table_cases.h"
 
 namespace {
+
+using ::PrintTo;
 
 using namespace std::string_literals;
 
@@ -23,14 +26,17 @@ std::string summary(const listing_explanation& explanation)
         const channel_explanation& explained = explanation.channels[channel - 1];
         if (explained.found) {
             EXPECT_EQ(explained.found->note_line, explained.found->marker_line + 1);
-            text += "found " + std::to_string(channel) + ":" + std::to_string(explained.found->marker_line) + " ";
+            text += "found " + std::to_string(channel) + ":" +
+                std::to_string(explained.found->marker_line) + " ";
         }
         if (explained.marker_past_end) {
-            text += "past " + std::to_string(channel) + ":" + std::to_string(*explained.marker_past_end) + " ";
+            text += "past " + std::to_string(channel) + ":" +
+                std::to_string(*explained.marker_past_end) + " ";
         }
     }
     for (const near_miss& miss : explanation.near_misses) {
-        text += "near " + std::to_string(miss.channel) + ":" + std::to_string(miss.line_number) + " ";
+        text +=
+            "near " + std::to_string(miss.channel) + ":" + std::to_string(miss.line_number) + " ";
     }
     constexpr const char* causes[] = {"", "empty", "utf16le", "utf16be", "cr_only", "not_text"};
     text += causes[static_cast<int>(explanation.cause)];
@@ -90,23 +96,34 @@ INSTANTIATE_TEST_SUITE_P(
         explanation_case{"Clean", "Channel: 2\nab\nChannel: 16\ncd", "found 2:1 found 16:3 "},
         // Channel 2 is found later, so its near miss on line 1 cost nothing.
         explanation_case{"FoundLater", "channel: 2\nChannel: 2\nx\n", "found 2:2 "},
-        explanation_case{"ThreeOfEach",
-                         "Channel:1\nChannel:1\nChannel: 17\nChannel:1\nChannel: 0\nChannel:1\nChannel: 20\n"
-                         "Channel: 99\n",
-                         "near 1:1 near 1:2 near 0:3 near 1:4 near 0:5 near 0:7 "},
-        explanation_case{"AfterAByteOrderMark", "\xEF\xBB\xBF" "channel: 5\n", "near 5:1 "},
-        explanation_case{"MarkerStartsASecondPiece", std::string(65535, 'x') + "Channel: 4\nn\n", "found 4:1 "},
+        explanation_case{
+            "ThreeOfEach",
+            "Channel:1\nChannel:1\nChannel: 17\nChannel:1\nChannel: 0\nChannel:1\nChannel: 20\n"
+            "Channel: 99\n",
+            "near 1:1 near 1:2 near 0:3 near 1:4 near 0:5 near 0:7 "},
+        explanation_case{"AfterAByteOrderMark",
+                         "\xEF\xBB\xBF"
+                         "channel: 5\n",
+                         "near 5:1 "},
+        explanation_case{"MarkerStartsASecondPiece", std::string(65535, 'x') + "Channel: 4\nn\n",
+                         "found 4:1 "},
         explanation_case{"MarkerInsideAPiece", std::string(65534, 'x') + "Channel: 4\nn\n", ""},
         explanation_case{"MarkerBeforeANul", "Channel: 6\0tail\nn\n"s, "found 6:1 "},
         // A first line too long to be a near miss makes no file a picture.
         explanation_case{"LongFirstLine", std::string(70000, 'x') + "\nchannel: 1\n", "near 1:2 "},
-        explanation_case{"MarkerPastCtrlZ", "Channel: 1\na\n\x1A" "Channel: 2\nb\nChannel: 3\n",
+        explanation_case{"MarkerPastCtrlZ",
+                         "Channel: 1\na\n\x1A"
+                         "Channel: 2\nb\nChannel: 3\n",
                          "found 1:1 past 2:3 past 3:5  end 3"},
         explanation_case{"CtrlZHidingNothing", "Channel: 1\na\n\x1Ajunk\n", "found 1:1 "},
         explanation_case{"Empty", "", "empty"},
         explanation_case{"OnlyAByteOrderMark", "\xEF\xBB\xBF", "empty"},
-        explanation_case{"OnlyCtrlZ", "\x1A" "Channel: 1\n", "past 1:1  end 1"},
-        explanation_case{"Utf16LittleEndianWithMark", "\xFF\xFE" + utf16_little_endian(listing_text), "utf16le"},
+        explanation_case{"OnlyCtrlZ",
+                         "\x1A"
+                         "Channel: 1\n",
+                         "past 1:1  end 1"},
+        explanation_case{"Utf16LittleEndianWithMark",
+                         "\xFF\xFE" + utf16_little_endian(listing_text), "utf16le"},
         explanation_case{"Utf16LittleEndian", utf16_little_endian(listing_text), "utf16le"},
         explanation_case{"Utf16BigEndian", utf16_big_endian(listing_text), "utf16be"},
         explanation_case{"CrOnly", "title\rChannel: 1\rcdef\rchannel: 2\r", "cr_only"},
@@ -114,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         explanation_case{"Picture", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, "not_text"},
         explanation_case{"NulInAListing", "Channel: 1\0x\nab\n"s, "found 1:1 "},
         explanation_case{"NulInANearMiss", "Chan\0nel: 6\n"s, "near 6:1 "}),
-    [](const testing::TestParamInfo<explanation_case>& info) { return std::string(info.param.name); });
+    row_name{});
 
 TEST(ExplainListing, AFailedReadGivesNothing)
 {
@@ -142,17 +159,47 @@ std::string marker_like_listing(std::mt19937& random)
         return parts[std::uniform_int_distribution<std::size_t>(0, parts.size() - 1)(random)];
     };
     const std::vector<std::string> starts = {"", "", "", " ", "\t", "\0"s, "\xEF\xBB\xBF", "x"};
-    const std::vector<std::string> words = {"Channel", "Channel", "Channel", "channel", "CHANNEL", "Chaxnel",
-                                            "Chan\0nel"s, "xhannel", "Channel\xEF\xBB\xBF", "hannel"};
-    const std::vector<std::string> separators = {": ", ": ", ":", ":  ", ":   ", " : ", ":\t", ": \0"s, ":x", ""};
-    std::vector<std::string> numbers = {"0", "00", "01", "05", "17", "20", "99", "100", "016", "1\0" "6"s,
-                                        "1\xEF\xBB\xBF" "6", "", "x"};
+    const std::vector<std::string> words = {"Channel",    "Channel", "Channel",
+                                            "channel",    "CHANNEL", "Chaxnel",
+                                            "Chan\0nel"s, "xhannel", "Channel\xEF\xBB\xBF",
+                                            "hannel"};
+    const std::vector<std::string> separators = {": ",  ": ",  ":",     ":  ", ":   ",
+                                                 " : ", ":\t", ": \0"s, ":x",  ""};
+    std::vector<std::string> numbers = {"0",
+                                        "00",
+                                        "01",
+                                        "05",
+                                        "17",
+                                        "20",
+                                        "99",
+                                        "100",
+                                        "016",
+                                        "1\0"
+                                        "6"s,
+                                        "1\xEF\xBB\xBF"
+                                        "6",
+                                        "",
+                                        "x"};
     for (int channel = 1; channel <= channel_count; ++channel) {
         numbers.push_back(std::to_string(channel));
         numbers.push_back(std::to_string(channel));
     }
-    const std::vector<std::string> tails = {"", "", "", " ", "\r", "\r\r", "  ", "\rA", "\r c", "\0"s, "\0" "6"s,
-                                            "\xEF\xBB\xBF", "x", " 2", "\xFF"};
+    const std::vector<std::string> tails = {"",
+                                            "",
+                                            "",
+                                            " ",
+                                            "\r",
+                                            "\r\r",
+                                            "  ",
+                                            "\rA",
+                                            "\r c",
+                                            "\0"s,
+                                            "\0"
+                                            "6"s,
+                                            "\xEF\xBB\xBF",
+                                            "x",
+                                            " 2",
+                                            "\xFF"};
     const std::vector<std::string> ends = {"\n", "\r\n", "\r\n"};
     std::array<bool, channel_count + 1> missing{};
     for (bool& channel_missing : missing) {
@@ -167,10 +214,13 @@ std::string marker_like_listing(std::mt19937& random)
             listing += "notes cdefgab" + pick(ends);
             break;
         case 1:
-            listing += std::string(std::uniform_int_distribution<std::size_t>(30, 90)(random), ' ') + pick(ends);
+            listing +=
+                std::string(std::uniform_int_distribution<std::size_t>(30, 90)(random), ' ') +
+                pick(ends);
             break;
         default:
-            const std::string text = pick(starts) + pick(words) + pick(separators) + pick(numbers) + pick(tails);
+            const std::string text =
+                pick(starts) + pick(words) + pick(separators) + pick(numbers) + pick(tails);
             const std::optional<int> channel = marker_channel(text.substr(0, text.find('\0')));
             if (!channel || !missing[static_cast<std::size_t>(*channel)]) {
                 listing += text + pick(ends);
@@ -188,7 +238,8 @@ std::string near_miss_texts(const listing_explanation& explanation)
 {
     std::string text;
     for (const near_miss& miss : explanation.near_misses) {
-        text += std::to_string(miss.line_number) + " " + miss.text + " " + std::to_string(miss.differences) + "\n";
+        text += std::to_string(miss.line_number) + " " + miss.text + " " +
+            std::to_string(miss.differences) + "\n";
     }
     return text;
 }
@@ -201,13 +252,17 @@ TEST(ExplainListing, EverySearchPathTellsWhatThePortableOneTells)
     std::mt19937 random(20261225);
     for (int round = 0; round < 2000; ++round) {
         const std::string listing = marker_like_listing(random);
-        const listing_explanation expected = *explain_listing(chunked_source(listing, 1 << 20), search_path::portable);
+        const listing_explanation expected =
+            *explain_listing(chunked_source(listing, 1 << 20), search_path::portable);
         for (const search_path path : search_paths_here()) {
             for (const std::size_t chunk : {std::size_t{64}, std::size_t{1} << 20}) {
-                const listing_explanation explained = *explain_listing(chunked_source(listing, chunk), path);
+                const listing_explanation explained =
+                    *explain_listing(chunked_source(listing, chunk), path);
                 ASSERT_EQ(summary(explained), summary(expected))
-                    << "round " << round << ", path " << static_cast<int>(path) << ", chunk " << chunk;
-                ASSERT_EQ(near_miss_texts(explained), near_miss_texts(expected)) << "round " << round;
+                    << "round " << round << ", path " << static_cast<int>(path) << ", chunk "
+                    << chunk;
+                ASSERT_EQ(near_miss_texts(explained), near_miss_texts(expected))
+                    << "round " << round;
             }
         }
     }
@@ -221,7 +276,8 @@ TEST(TellsOfTrouble, ANearMissACauseOrAMarkerPastTheEnd)
     EXPECT_FALSE(trouble("Channel: 1\nab\n"));
     EXPECT_TRUE(trouble("Channel: 1\nab\nchannel: 2\n"));
     EXPECT_TRUE(trouble(""));
-    EXPECT_TRUE(trouble("Channel: 1\nab\n\x1A" "Channel: 2\n"));
+    EXPECT_TRUE(trouble("Channel: 1\nab\n\x1A"
+                        "Channel: 2\n"));
 }
 
 } // namespace

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "support/chunked_source.h"
+#include "support/table_cases.h"
 
 using namespace std::string_literals;
 
 namespace {
+
+using ::PrintTo;
 
 std::vector<std::string> pieces_of(const std::string& listing, std::size_t chunk)
 {
@@ -34,11 +37,6 @@ struct pieces_case {
     std::vector<std::string> pieces;
 };
 
-void PrintTo(const pieces_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
-
 class ReadTextLine : public testing::TestWithParam<pieces_case> {};
 
 TEST_P(ReadTextLine, CutsLikeALineBufferOf65536Bytes)
@@ -52,10 +50,8 @@ TEST_P(ReadTextLine, CutsLikeALineBufferOf65536Bytes)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadTextLine,
     testing::Values(
-        pieces_case{"Empty", "", {}},
-        pieces_case{"LineEnds", "a\r\nb\nc", {"a", "b", "c"}},
-        pieces_case{"LoneLineFeed", "\n", {""}},
-        pieces_case{"CrCrLf", "a\r\r\n", {"a\r"}},
+        pieces_case{"Empty", "", {}}, pieces_case{"LineEnds", "a\r\nb\nc", {"a", "b", "c"}},
+        pieces_case{"LoneLineFeed", "\n", {""}}, pieces_case{"CrCrLf", "a\r\r\n", {"a\r"}},
         pieces_case{"LoneCr", "a\rb\r", {"a\rb\r"}},
         pieces_case{"NulEndsText", "a\0b\nc"s, {"a", "c"}},
         pieces_case{"CtrlZEndsData", "a\nb\x1A\nc\n", {"a", "b"}},
@@ -67,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         pieces_case{"CrAtPieceEnd", run(65534) + "\r\r\n", {run(65534) + "\r", ""}},
         pieces_case{"OverPiece", run(65536), {run(65535), "x"}},
         pieces_case{"TwoPieces", run(131070) + "\nz", {run(65535), run(65535), "", "z"}}),
-    [](const testing::TestParamInfo<pieces_case>& info) { return info.param.name; });
+    row_name{});
 
 TEST(ReadTextLine, ReportsAFailedRead)
 {
@@ -92,7 +88,8 @@ TEST(ListingReader, ReadsIntoTheBufferAtTheFileOffsetWithinAPage)
         std::size_t given = 0;
         bool aligned = true;
         listing_reader reader([&](std::span<char> buffer) {
-            aligned = aligned && reinterpret_cast<std::uintptr_t>(buffer.data()) % 4096 == given % 4096;
+            aligned =
+                aligned && reinterpret_cast<std::uintptr_t>(buffer.data()) % 4096 == given % 4096;
             const std::ptrdiff_t count = chunks(buffer);
             given += static_cast<std::size_t>(std::max<std::ptrdiff_t>(count, 0));
             return count;

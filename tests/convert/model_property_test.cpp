@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/chunked_source.h"
 #include "convert/conversion.h"
 #include "convert/explanation.h"
+#include "support/chunked_source.h"
 #include "support/naive_model.h"
 
 using namespace std::string_literals;
@@ -71,10 +71,10 @@ private:
     }
 
     static inline const std::array<std::string, 10> near_misses = {
-        "Channel: 01", "Channel: 17", "Channel: 0", "channel: 1", "Channel: 1 ",
-        " Channel: 2",  "Channel:1",  "Channel:  1", "CHANNEL: 3", "Channel: 1\0x"s};
-    static inline const std::array<std::string, 8> line_ends = {"\n", "\n", "\r\n", "\r\n",
-                                                                "\r\r\n", "\r", "", "\n\n"};
+        "Channel: 01", "Channel: 17", "Channel: 0",  "channel: 1", "Channel: 1 ",
+        " Channel: 2", "Channel:1",   "Channel:  1", "CHANNEL: 3", "Channel: 1\0x"s};
+    static inline const std::array<std::string, 8> line_ends = {"\n",     "\n", "\r\n", "\r\n",
+                                                                "\r\r\n", "\r", "",     "\n\n"};
     static inline const std::array<std::size_t, 9> long_lengths = {
         65533, 65534, 65535, 65536, 65530, 131069, 131070, 131071, 196605};
 
@@ -93,7 +93,8 @@ TEST(NaiveModel, AgreesWithTheConversionOnAdversarialListings)
         for (const search_path path : search_paths_here()) {
             ASSERT_EQ(convert_listing_bytes(listing, scan_mode::fast, path), expected)
                 << "round " << round << ", path " << static_cast<int>(path);
-            ASSERT_EQ(convert_listing(chunked_source(listing, chunk), scan_mode::fast, path), expected)
+            ASSERT_EQ(convert_listing(chunked_source(listing, chunk), scan_mode::fast, path),
+                      expected)
                 << "round " << round << ", path " << static_cast<int>(path) << ", chunk " << chunk;
         }
     }
@@ -103,7 +104,8 @@ TEST(NaiveModel, AgreesWithTheConversionOnAdversarialListings)
 std::uint32_t converted_channels(const std::string& converted)
 {
     std::uint32_t channels = 0;
-    for (std::size_t line = converted.find('\n') + 1; (line = converted.find('\n', line) + 1) < converted.size();) {
+    for (std::size_t line = converted.find('\n') + 1;
+         (line = converted.find('\n', line) + 1) < converted.size();) {
         channels |= std::uint32_t{1} << (converted[line] - 'A' + 1);
     }
     return channels;
@@ -118,13 +120,15 @@ TEST(Explanation, FindsTheChannelsTheConversionFinds)
         const std::size_t chunk = std::uniform_int_distribution<std::size_t>(1, 70000)(chunks);
         const std::uint32_t converted = converted_channels(convert_listing_bytes(listing));
         for (const search_path path : search_paths_here()) {
-            const std::optional<listing_explanation> explanation = explain_listing(chunked_source(listing, chunk), path);
+            const std::optional<listing_explanation> explanation =
+                explain_listing(chunked_source(listing, chunk), path);
             ASSERT_TRUE(explanation);
             std::uint32_t found = 0;
             for (int channel = 1; channel <= channel_count; ++channel) {
                 found |= explanation->channels[channel - 1].found ? std::uint32_t{1} << channel : 0;
             }
-            ASSERT_EQ(found, converted) << "round " << round << ", chunk " << chunk << ", path " << static_cast<int>(path);
+            ASSERT_EQ(found, converted)
+                << "round " << round << ", chunk " << chunk << ", path " << static_cast<int>(path);
         }
     }
 }

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/table_cases.h"
+
 namespace {
+
+using ::PrintTo;
 
 using namespace std::string_literals;
 
@@ -49,9 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
                     line_case{"Zero", "Channel: 0", 0, no_such_channel},
                     line_case{"ManyDigits", "Channel: 00000000000000000001", 1, leading_zero},
                     line_case{"HugeNumber", "Channel: 99999999999999999999", 0, no_such_channel},
-                    line_case{"ByteOrderMark", "\xEF\xBB\xBF" "Channel: 4", 4, byte_order_mark},
+                    line_case{"ByteOrderMark",
+                              "\xEF\xBB\xBF"
+                              "Channel: 4",
+                              4, byte_order_mark},
                     line_case{"NulInWord", "Chan\0nel: 5"s, 5, nul_byte},
-                    line_case{"SeveralAtOnce", " channel:03 ", 3, other_case | blanks_around | spacing | leading_zero},
+                    line_case{"SeveralAtOnce", " channel:03 ", 3,
+                              other_case | blanks_around | spacing | leading_zero},
                     line_case{"ExactMarker", "Channel: 16", -1, 0},
                     line_case{"ExactMarkerBeforeNul", "Channel: 1\0junk"s, -1, 0},
                     line_case{"NoColon", "Channel 1", -1, 0},
@@ -60,6 +68,6 @@ INSTANTIATE_TEST_SUITE_P(
                     line_case{"OtherWord", "Chorus: 1", -1, 0},
                     line_case{"TooLong", "Channel: 1" + std::string(40, ' '), -1, 0},
                     line_case{"Empty", "", -1, 0}),
-    [](const testing::TestParamInfo<line_case>& info) { return std::string(info.param.name); });
+    row_name{});
 
 } // namespace

@@ -30,28 +30,20 @@ TEST_P(RewriteNoteLine, SharpensFoldsTiesAndKeepsCase)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RewriteNoteLine,
-    testing::Values(rewrite_case{"", "", ""},
-                    rewrite_case{"c4&c8", "c4&8", "c4&8"},
-                    rewrite_case{"f#4&f#8", "f+4&8", "f+4&8"},
-                    rewrite_case{"F#4&F#8", "F+4&8", "f+4&8"},
-                    rewrite_case{"f#4&f8", "f+4&8", "f+4&8"},
-                    rewrite_case{"c4&c+8", "c4&8", "c4&8"},
-                    rewrite_case{"g4&g##8", "g4&+8", "g4&+8"},
-                    rewrite_case{"o4 f#8&f#8 d4", "o4 f+8&8 d4", "o4 f+8&8 d4"},
-                    rewrite_case{"l8 f#&f#&f#4", "l8 f+&&4", "l8 f+&&4"},
-                    rewrite_case{"c4&&8", "c4&8", "c4&8"},
-                    rewrite_case{"a&&b", "a&b", "a&b"},
-                    rewrite_case{"a&&&b", "a&&", "a&&"},
-                    rewrite_case{"a&b&c&d", "a&&&", "a&&&"},
-                    rewrite_case{"&&&&", "&&", "&&"},
-                    rewrite_case{"&", "&", "&"},
-                    rewrite_case{"c&", "c&", "c&"},
-                    rewrite_case{"c&d", "c&", "c&"},
-                    rewrite_case{"&##x", "&x", "&x"},
-                    rewrite_case{"#&#", "+&", "+&"},
-                    rewrite_case{"a&#b#", "a&b+", "a&b+"},
-                    rewrite_case{"c4 & c8", "c4 &c8", "c4 &c8"},
-                    rewrite_case{"\xC4\r\tA&#", "\xC4\r\tA&", "\xC4\r\ta&"}));
+    testing::Values(
+        rewrite_case{"", "", ""}, rewrite_case{"c4&c8", "c4&8", "c4&8"},
+        rewrite_case{"f#4&f#8", "f+4&8", "f+4&8"}, rewrite_case{"F#4&F#8", "F+4&8", "f+4&8"},
+        rewrite_case{"f#4&f8", "f+4&8", "f+4&8"}, rewrite_case{"c4&c+8", "c4&8", "c4&8"},
+        rewrite_case{"g4&g##8", "g4&+8", "g4&+8"},
+        rewrite_case{"o4 f#8&f#8 d4", "o4 f+8&8 d4", "o4 f+8&8 d4"},
+        rewrite_case{"l8 f#&f#&f#4", "l8 f+&&4", "l8 f+&&4"}, rewrite_case{"c4&&8", "c4&8", "c4&8"},
+        rewrite_case{"a&&b", "a&b", "a&b"}, rewrite_case{"a&&&b", "a&&", "a&&"},
+        rewrite_case{"a&b&c&d", "a&&&", "a&&&"}, rewrite_case{"&&&&", "&&", "&&"},
+        rewrite_case{"&", "&", "&"}, rewrite_case{"c&", "c&", "c&"},
+        rewrite_case{"c&d", "c&", "c&"}, rewrite_case{"&##x", "&x", "&x"},
+        rewrite_case{"#&#", "+&", "+&"}, rewrite_case{"a&#b#", "a&b+", "a&b+"},
+        rewrite_case{"c4 & c8", "c4 &c8", "c4 &c8"},
+        rewrite_case{"\xC4\r\tA&#", "\xC4\r\tA&", "\xC4\r\ta&"}));
 
 } // namespace
 

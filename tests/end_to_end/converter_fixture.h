@@ -8,18 +8,86 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/help.h"
+#include "files/name_rules.h"
 #include "program_runner.h"
 #include "support/file_bytes.h"
 #include "support/scratch_directory.h"
+#include "support/utf8_paths.h"
 
 inline const std::string converted_header = "Converted MML\r\n180\r\n";
 
-inline const name_rules host_rules = host_name_rules();
+// Every text the program shows is written out here as the user reads it,
+// so that a wrong text fails the tests.
+#ifdef _WIN32
+inline constexpr name_rules host_rules = name_rules::windows;
+#else
+inline constexpr name_rules host_rules = name_rules::posix;
+#endif
 
 // Follows the message when the name looks like an option, or on POSIX when
 // it is missing.
-inline const std::string usage = usage_line(host_rules);
+inline const std::string usage = host_rules == name_rules::windows
+    ? "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see "
+      "how-to-use.txt)\r\n"
+    : "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see man "
+      "chan2mml)\r\n";
+
+// The host's text files end their lines in LF, or on Windows in CR LF.
+inline const std::string output_line_end = host_rules == name_rules::windows ? "\r\n" : "\n";
+
+// `text` with each LF as the host's text files end their lines.
+inline std::string host_lines(const std::string& text)
+{
+    std::string lines;
+    for (const char byte : text) {
+        lines += byte == '\n' ? output_line_end : std::string(1, byte);
+    }
+    return lines;
+}
+
+// The help as each host gives it, lines ending in LF: the options and exit
+// statuses are the same on both.
+inline const std::string options_and_statuses =
+    "Options:\n"
+    "  --check    for each listing named after it, tell which channels it has\n"
+    "             and why any is missing; convert nothing\n"
+    "  --help     show this help\n"
+    "  --version  show the version and the licence\n"
+    "  --         the names after it are listings, whatever they look like\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every listing converted; with --check, no trouble found\n"
+    "  1  a listing or its converted file could not be opened, read or written\n"
+    "  2  with --check, a line nearly is a marker line or the file is no listing\n"
+    "\n";
+
+inline const std::string posix_help =
+    "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see man "
+    "chan2mml)\n"
+    "   or: chan2mml --check LISTING...\n"
+    "Converts each channel listing into an MML file: the line after the marker\n"
+    "line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.\n"
+    "The converted file goes beside its listing, under the listing's name in\n"
+    "lower case with \".mml\" appended: Song.TXT gives song.txt.mml.\n"
+    "\n" +
+    options_and_statuses + "More in the manual: man chan2mml\n";
+
+inline const std::string windows_help =
+    "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see "
+    "how-to-use.txt)\n"
+    "   or: chan2mml --check LISTING...\n"
+    "Converts each channel listing into an MML file: the line after the marker\n"
+    "line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.\n"
+    "The converted file goes beside its listing, under the listing's name in\n"
+    "lower case with \".mml\" appended: Song.TXT gives song.txt.mml.\n"
+    "Drop one or more listings onto chan2mml.exe in Explorer, or name them\n"
+    "in cmd or PowerShell: chan2mml.exe song.txt\n"
+    "\n" +
+    options_and_statuses + "More in how-to-use.txt, beside chan2mml.exe.\n";
+
+// The help this host gives, in the host's line ends.
+inline const std::string host_help =
+    host_lines(host_rules == name_rules::windows ? windows_help : posix_help);
 
 // The line after a failure line for an error of the host, as the host words
 // it: POSIX's strerror, or the system's message on Windows.
@@ -41,17 +109,8 @@ inline const std::string no_match = "  no file matches it\r\n";
 
 // What a run without a name writes: on Windows, most often a double click,
 // the whole help.
-inline const std::string no_name_message =
-    "Can't open file \r\n  no listing was named\r\n" +
-    (host_rules == name_rules::windows ? help_text(host_rules, "\r\n") : usage);
-
-// A path as UTF-8 bytes with '/' between its parts, whatever the host's own
-// encoding of names.
-inline std::string utf8_text(const std::filesystem::path& path)
-{
-    const std::u8string text = path.generic_u8string();
-    return {text.begin(), text.end()};
-}
+inline const std::string no_name_message = "Can't open file \r\n  no listing was named\r\n" +
+    (host_rules == name_rules::windows ? host_help : usage);
 
 // Each test works in a fresh directory of its own, removed afterwards.
 class ConverterProgram : public testing::Test {

@@ -53,7 +53,8 @@ TEST_F(ConverterProgram, QuotesAndTrailingBlanksStayInTheName)
 TEST_F(ConverterProgram, FileNameWithControlsIsShownEscaped)
 {
     const std::string name = "Song\r\n  Permission denied\r\n\x1b]0;Title\a\x1b[2J.txt";
-    const std::string converted_name = "song\r\n  permission denied\r\n\x1b]0;title\a\x1b[2j.txt.mml";
+    const std::string converted_name =
+        "song\r\n  permission denied\r\n\x1b]0;title\a\x1b[2j.txt.mml";
     write_file(name, listing);
     EXPECT_EQ(run({name}).status, 0);
     EXPECT_EQ(entries(), (std::vector<std::string>{name, converted_name}));
@@ -64,7 +65,8 @@ TEST_F(ConverterProgram, FileNameWithControlsIsShownEscaped)
     const program_run result = run({name});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standard_error,
-              "Can't open file song\\x0D\\x0A  permission denied\\x0D\\x0A\\x1B]0;title\\x07\\x1B[2j.txt.mml\r\n" +
+              "Can't open file song\\x0D\\x0A  permission "
+              "denied\\x0D\\x0A\\x1B]0;title\\x07\\x1B[2j.txt.mml\r\n" +
                   is_a_directory);
 }
 
@@ -93,7 +95,8 @@ TEST_F(ConverterProgram, FullDiskIsReported)
     std::filesystem::create_symlink("/dev/full", path("song.txt.mml"));
     const program_run result = run({"song.txt"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n  No space left on device\r\n");
+    EXPECT_EQ(result.standard_error,
+              "Can't write file song.txt.mml\r\n  No space left on device\r\n");
     EXPECT_TRUE(std::filesystem::is_symlink(path("song.txt.mml")));
 }
 
@@ -209,7 +212,8 @@ constexpr bool under_address_sanitizer = false;
 TEST_F(ConverterProgram, MemoryStaysFlatWhateverTheNumberOfNames)
 {
     if (under_address_sanitizer) {
-        GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, so peak memory says nothing";
+        GTEST_SKIP()
+            << "AddressSanitizer holds freed memory in quarantine, so peak memory says nothing";
     }
     if (!program_emulator().empty()) {
         GTEST_SKIP() << "the peak memory would be " << program_emulator().front() << "'s own";

@@ -5,8 +5,11 @@
 
 #include "converter_fixture.h"
 #include "support/conversion_cases.h"
+#include "support/table_cases.h"
 
 namespace {
+
+using ::PrintTo;
 
 TEST_F(ConverterProgram, ConvertsTheExampleListing)
 {
@@ -31,8 +34,11 @@ TEST_P(ConvertedListing, GivesTheConvertedFileByteForByte)
     EXPECT_EQ(convert(GetParam().listing, GetParam().name + ".txt"), GetParam().converted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConvertedListing, testing::ValuesIn(conversion_cases(CHAN2MML_CASES)),
-                         [](const testing::TestParamInfo<conversion_case>& info) { return test_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(Cases, ConvertedListing,
+                         testing::ValuesIn(conversion_cases(CHAN2MML_CASES)),
+                         [](const testing::TestParamInfo<conversion_case>& info) {
+                             return test_name(info.param);
+                         });
 
 TEST_F(ConverterProgram, NameIsLoweredAndFoundWhateverItsCase)
 {
@@ -60,11 +66,6 @@ struct several_names_case {
     std::vector<std::string> converted;
 };
 
-void PrintTo(const several_names_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
-
 class SeveralNames : public ConverterProgram,
                      public testing::WithParamInterface<several_names_case> {};
 
@@ -88,31 +89,54 @@ TEST_P(SeveralNames, ConvertEachAsIfGivenAloneWhenTheWholeNamesNoListing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SeveralNames,
-    testing::Values(
-        several_names_case{"AllExist", {"a.txt", "B.txt", "c.txt"}, {"a.txt", "B.txt", "c.txt"},
-                           0, "", {"a.txt.mml", "b.txt.mml", "c.txt.mml"}},
-        several_names_case{"SomeMissing", {"a.txt", "c.txt"},
-                           {"Gone.txt", "a.txt", "missing.txt", "c.txt"}, 1,
-                           "Can't open file gone.txt\r\n" + no_such_file + "Can't open file missing.txt\r\n" +
-                               no_such_file,
-                           {"a.txt.mml", "c.txt.mml"}},
-        several_names_case{"NoneExist", {"a.txt"}, {"x.txt", "Y.txt"}, 1,
-                           "Can't open file x.txt y.txt\r\n" + no_such_file, {}},
-        several_names_case{"WholeNameWinsOverItsParts", {"my", "song.txt", "my song.txt"},
-                           {"my", "song.txt"}, 0, "", {"my song.txt.mml"}},
-        several_names_case{"OptionLikeNamesGetTheUsageLineEach", {"a.txt"},
-                           {"--help", "a.txt", "-X", "/?"}, 1,
-                           "Can't open file --help\r\n" + no_such_file + usage +
-                               "Can't open file -x\r\n" + no_such_file + usage +
-                               "Can't open file /?\r\n" +
-                               (host_rules == name_rules::windows ? no_match : no_such_file) +
-                               usage,
-                           {"a.txt.mml"}},
-        several_names_case{"EndOfOptionsIsPassedOver", {"-a.txt", "b.txt"},
-                           {"--", "-a.txt", "--", "b.txt"}, 0, "", {"-a.txt.mml", "b.txt.mml"}},
-        several_names_case{"ListingNamedLikeTheEndOfOptions", {"--", "b.txt"}, {"--", "b.txt"}, 0,
-                           "", {"--.mml", "b.txt.mml"}}),
-    [](const testing::TestParamInfo<several_names_case>& info) { return info.param.name; });
+    testing::Values(several_names_case{"AllExist",
+                                       {"a.txt", "B.txt", "c.txt"},
+                                       {"a.txt", "B.txt", "c.txt"},
+                                       0,
+                                       "",
+                                       {"a.txt.mml", "b.txt.mml", "c.txt.mml"}},
+                    several_names_case{"SomeMissing",
+                                       {"a.txt", "c.txt"},
+                                       {"Gone.txt", "a.txt", "missing.txt", "c.txt"},
+                                       1,
+                                       "Can't open file gone.txt\r\n" + no_such_file +
+                                           "Can't open file missing.txt\r\n" + no_such_file,
+                                       {"a.txt.mml", "c.txt.mml"}},
+                    several_names_case{"NoneExist",
+                                       {"a.txt"},
+                                       {"x.txt", "Y.txt"},
+                                       1,
+                                       "Can't open file x.txt y.txt\r\n" + no_such_file,
+                                       {}},
+                    several_names_case{"WholeNameWinsOverItsParts",
+                                       {"my", "song.txt", "my song.txt"},
+                                       {"my", "song.txt"},
+                                       0,
+                                       "",
+                                       {"my song.txt.mml"}},
+                    several_names_case{
+                        "OptionLikeNamesGetTheUsageLineEach",
+                        {"a.txt"},
+                        {"--help", "a.txt", "-X", "/?"},
+                        1,
+                        "Can't open file --help\r\n" + no_such_file + usage +
+                            "Can't open file -x\r\n" + no_such_file + usage +
+                            "Can't open file /?\r\n" +
+                            (host_rules == name_rules::windows ? no_match : no_such_file) + usage,
+                        {"a.txt.mml"}},
+                    several_names_case{"EndOfOptionsIsPassedOver",
+                                       {"-a.txt", "b.txt"},
+                                       {"--", "-a.txt", "--", "b.txt"},
+                                       0,
+                                       "",
+                                       {"-a.txt.mml", "b.txt.mml"}},
+                    several_names_case{"ListingNamedLikeTheEndOfOptions",
+                                       {"--", "b.txt"},
+                                       {"--", "b.txt"},
+                                       0,
+                                       "",
+                                       {"--.mml", "b.txt.mml"}}),
+    row_name{});
 
 TEST_F(ConverterProgram, EachOfSeveralNamesHasItsOwnFailure)
 {
@@ -160,16 +184,20 @@ TEST_F(ConverterProgram, NamesInMessagesShowControlsEscaped)
     // A Windows file name cannot hold a C0 control: the name is invalid there.
     const std::string unfit_name = reason_line("No such file or directory", "Invalid name");
     for (const failure_case& failure : {
-             failure_case{{"nope\r\n  Permission denied\r\nCan't open file x.txt"},
-                          "Can't open file nope\\x0D\\x0A  permission denied\\x0D\\x0Acan't open file "
-                          "x.txt\r\n" +
-                              unfit_name},
+             failure_case{
+                 {"nope\r\n  Permission denied\r\nCan't open file x.txt"},
+                 "Can't open file nope\\x0D\\x0A  permission denied\\x0D\\x0Acan't open file "
+                 "x.txt\r\n" +
+                     unfit_name},
              failure_case{{"\x1b]0;Title\a\x1b[2J.txt"},
                           "Can't open file \\x1B]0;title\\x07\\x1B[2j.txt\r\n" + unfit_name},
-             failure_case{{"\x7f\xc2\x9b" "2J.txt"}, "Can't open file \\x7F\\xC2\\x9B2j.txt\r\n" + no_such_file},
+             failure_case{{"\x7f\xc2\x9b"
+                           "2J.txt"},
+                          "Can't open file \\x7F\\xC2\\x9B2j.txt\r\n" + no_such_file},
              failure_case{{"song\xe2\x80\xaeTXT.exe"},
                           "Can't open file song\\xE2\\x80\\xAEtxt.exe\r\n" + no_such_file},
-             failure_case{{"Chanson", "Été.txt"}, "Can't open file chanson Été.txt\r\n" + no_such_file},
+             failure_case{{"Chanson", "Été.txt"},
+                          "Can't open file chanson Été.txt\r\n" + no_such_file},
              failure_case{{"曲.txt"}, "Can't open file 曲.txt\r\n" + no_such_file},
          }) {
         const program_run result = run(failure.arguments);
@@ -192,7 +220,8 @@ TEST_F(ConverterProgram, FileNameWithABidirectionalOverrideIsShownEscaped)
     std::filesystem::create_directory(path("song\xe2\x80\xaetxt.exe.mml"));
     const program_run result = run({name});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't open file song\\xE2\\x80\\xAEtxt.exe.mml\r\n" + is_a_directory);
+    EXPECT_EQ(result.standard_error,
+              "Can't open file song\\xE2\\x80\\xAEtxt.exe.mml\r\n" + is_a_directory);
 }
 
 TEST_F(ConverterProgram, ListingNamedLikeAnOptionIsConverted)
@@ -201,67 +230,13 @@ TEST_F(ConverterProgram, ListingNamedLikeAnOptionIsConverted)
     EXPECT_EQ(convert("Channel: 2\nv\n", "--version"), converted_header + "B v\r\n");
 }
 
-// The host's text files end their lines in LF, or on Windows in CR LF.
-const std::string output_line_end = host_rules == name_rules::windows ? "\r\n" : "\n";
-
-// The help as each host gives it, lines ending in LF: the options and exit
-// statuses are the same on both.
-const std::string options_and_statuses =
-    "Options:\n"
-    "  --check    for each listing named after it, tell which channels it has\n"
-    "             and why any is missing; convert nothing\n"
-    "  --help     show this help\n"
-    "  --version  show the version and the licence\n"
-    "  --         the names after it are listings, whatever they look like\n"
-    "\n"
-    "Exit status:\n"
-    "  0  every listing converted; with --check, no trouble found\n"
-    "  1  a listing or its converted file could not be opened, read or written\n"
-    "  2  with --check, a line nearly is a marker line or the file is no listing\n"
-    "\n";
-
-const std::string posix_help =
-    "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see man chan2mml)\n"
-    "   or: chan2mml --check LISTING...\n"
-    "Converts each channel listing into an MML file: the line after the marker\n"
-    "line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.\n"
-    "The converted file goes beside its listing, under the listing's name in\n"
-    "lower case with \".mml\" appended: Song.TXT gives song.txt.mml.\n"
-    "\n" +
-    options_and_statuses +
-    "More in the manual: man chan2mml\n";
-
-const std::string windows_help =
-    "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see how-to-use.txt)\n"
-    "   or: chan2mml --check LISTING...\n"
-    "Converts each channel listing into an MML file: the line after the marker\n"
-    "line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.\n"
-    "The converted file goes beside its listing, under the listing's name in\n"
-    "lower case with \".mml\" appended: Song.TXT gives song.txt.mml.\n"
-    "Drop one or more listings onto chan2mml.exe in Explorer, or name them\n"
-    "in cmd or PowerShell: chan2mml.exe song.txt\n"
-    "\n" +
-    options_and_statuses +
-    "More in how-to-use.txt, beside chan2mml.exe.\n";
-
-// `text` with each LF as the host's text files end their lines.
-std::string host_lines(const std::string& text)
-{
-    std::string lines;
-    for (const char byte : text) {
-        lines += byte == '\n' ? output_line_end : std::string(1, byte);
-    }
-    return lines;
-}
-
 TEST_F(ConverterProgram, HelpGoesToStandardOutput)
 {
-    const std::string help = host_lines(host_rules == name_rules::windows ? windows_help : posix_help);
     for (const std::string request : {"--help", "-h", "-H", "/?", "--HELP"}) {
         const program_run result = run_converter_program(directory_, {request});
         EXPECT_EQ(result.status, 0) << request;
         EXPECT_EQ(result.standard_error, "") << request;
-        EXPECT_EQ(result.standard_output, help) << request;
+        EXPECT_EQ(result.standard_output, host_help) << request;
     }
     EXPECT_EQ(names_on_disk(), std::vector<std::string>{});
 }
@@ -271,9 +246,10 @@ TEST_F(ConverterProgram, VersionGoesToStandardOutput)
     const program_run result = run_converter_program(directory_, {"--Version"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standard_error, "");
-    EXPECT_EQ(result.standard_output, host_lines("chan2mml " CHAN2MML_VERSION "\n"
-                                                 "Copyright (c) 2026 the chan2mml authors\n"
-                                                 "License MIT: <https://opensource.org/licenses/MIT>\n"));
+    EXPECT_EQ(result.standard_output,
+              host_lines("chan2mml " CHAN2MML_VERSION "\n"
+                         "Copyright (c) 2026 the chan2mml authors\n"
+                         "License MIT: <https://opensource.org/licenses/MIT>\n"));
 }
 
 TEST_F(ConverterProgram, CheckTellsWhyChannelsAreMissingAndWritesNoFile)
@@ -281,9 +257,15 @@ TEST_F(ConverterProgram, CheckTellsWhyChannelsAreMissingAndWritesNoFile)
     write_file("song.txt", "title\r\nchannel: 3\r\nnotes\r\nChannel: 1\r\ncdef\r\nChannel:17\r\n");
     write_file("clean.txt", "Channel: 2\nab\nChannel: 16\ncd\n");
     write_file("empty.txt", "");
-    write_file("wide.txt", std::string("\xFF\xFE" "C\0h\0a\0n\0n\0e\0l\0:\0 \0" "1\0\r\0\n\0", 26));
+    write_file("wide.txt",
+               std::string("\xFF\xFE"
+                           "C\0h\0a\0n\0n\0e\0l\0:\0 \0"
+                           "1\0\r\0\n\0",
+                           26));
     write_file("old.txt", "Channel: 1\rab\r");
-    write_file("cut.txt", "Channel: 1\nab\n\x1A" "Channel: 2\ncd\n");
+    write_file("cut.txt",
+               "Channel: 1\nab\n\x1A"
+               "Channel: 2\ncd\n");
     const std::vector<std::string> before = names_on_disk();
     struct check_case {
         std::vector<std::string> names;
@@ -295,8 +277,10 @@ TEST_F(ConverterProgram, CheckTellsWhyChannelsAreMissingAndWritesNoFile)
              check_case{{"song.txt"},
                         2,
                         "song.txt: channel 1 (line 4)\n"
-                        "song.txt: channel 3 missing: line 2 \"channel: 3\" nearly is its marker line (other capitals)\n"
-                        "song.txt: line 6 \"Channel:17\" nearly is a marker line (not one blank after the colon, "
+                        "song.txt: channel 3 missing: line 2 \"channel: 3\" nearly is its marker "
+                        "line (other capitals)\n"
+                        "song.txt: line 6 \"Channel:17\" nearly is a marker line (not one blank "
+                        "after the colon, "
                         "no such channel: channels are 1 to 16)\n",
                         ""},
              check_case{{"Clean.txt"}, 0, "clean.txt: channels 2 (line 1), 16 (line 3)\n", ""},
@@ -307,10 +291,12 @@ TEST_F(ConverterProgram, CheckTellsWhyChannelsAreMissingAndWritesNoFile)
                         "wide.txt: no channel found\n"
                         "wide.txt: saved as UTF-16 (little-endian): save it as UTF-8 or ANSI\n"
                         "old.txt: no channel found\n"
-                        "old.txt: CR alone ends its lines, so the file is one long line: save it with LF or CR LF "
+                        "old.txt: CR alone ends its lines, so the file is one long line: save it "
+                        "with LF or CR LF "
                         "line ends\n"
                         "cut.txt: channel 1 (line 1)\n"
-                        "cut.txt: channel 2 missing: its marker line, line 3, stands past the Ctrl-Z on line 3, "
+                        "cut.txt: channel 2 missing: its marker line, line 3, stands past the "
+                        "Ctrl-Z on line 3, "
                         "which ends the data: remove the Ctrl-Z\n"
                         "clean.txt: channels 2 (line 1), 16 (line 3)\n",
                         ""},
@@ -318,8 +304,10 @@ TEST_F(ConverterProgram, CheckTellsWhyChannelsAreMissingAndWritesNoFile)
                         1,
                         "clean.txt: channels 2 (line 1), 16 (line 3)\n"
                         "song.txt: channel 1 (line 4)\n"
-                        "song.txt: channel 3 missing: line 2 \"channel: 3\" nearly is its marker line (other capitals)\n"
-                        "song.txt: line 6 \"Channel:17\" nearly is a marker line (not one blank after the colon, "
+                        "song.txt: channel 3 missing: line 2 \"channel: 3\" nearly is its marker "
+                        "line (other capitals)\n"
+                        "song.txt: line 6 \"Channel:17\" nearly is a marker line (not one blank "
+                        "after the colon, "
                         "no such channel: channels are 1 to 16)\n",
                         "Can't open file missing.txt\r\n" + no_such_file},
              check_case{{}, 1, "", "Can't open file \r\n  no listing was named\r\n" + usage},

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "converter_fixture.h"
+#include "support/table_cases.h"
 
 namespace {
+
+using ::PrintTo;
 
 const std::string listing = "Channel: 1\r\nF#4&F#8\r\n";
 const std::string converted = converted_header + "A f+4&8\r\n";
@@ -46,19 +49,19 @@ TEST_P(RawCommandLine, IsParsedAsWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RawCommandLine,
-    testing::Values(
-        command_line_case{"chan2mml song.txt", 0, ""},
-        command_line_case{"\"C:\\My Tools\\chan2mml.exe\" SONG.TXT", 0, ""},
-        // Only a space ends the program name, so a tab leaves no name at all.
-        command_line_case{"chan2mml\tsong.txt", 1, no_name_message},
-        command_line_case{"\"chan2mml\"x song.txt", 0, ""},
-        command_line_case{"chan2mml \t\r\n Song.txt", 0, ""},
-        command_line_case{"chan2mml \"Song.txt\"", 0, ""},
-        // The quotes go, and so do the blanks behind them, which the host
-        // would drop when it opens the listing.
-        command_line_case{"chan2mml \"Song.txt\"  ", 0, ""},
-        command_line_case{"chan2mml", 1, no_name_message},
-        command_line_case{"chan2mml -x", 1, "Can't open file -x\r\n" + no_such_file + usage}));
+    testing::Values(command_line_case{"chan2mml song.txt", 0, ""},
+                    command_line_case{"\"C:\\My Tools\\chan2mml.exe\" SONG.TXT", 0, ""},
+                    // Only a space ends the program name, so a tab leaves no name at all.
+                    command_line_case{"chan2mml\tsong.txt", 1, no_name_message},
+                    command_line_case{"\"chan2mml\"x song.txt", 0, ""},
+                    command_line_case{"chan2mml \t\r\n Song.txt", 0, ""},
+                    command_line_case{"chan2mml \"Song.txt\"", 0, ""},
+                    // The quotes go, and so do the blanks behind them, which the host
+                    // would drop when it opens the listing.
+                    command_line_case{"chan2mml \"Song.txt\"  ", 0, ""},
+                    command_line_case{"chan2mml", 1, no_name_message},
+                    command_line_case{"chan2mml -x", 1,
+                                      "Can't open file -x\r\n" + no_such_file + usage}));
 
 // A command line as Explorer, cmd or PowerShell writes it: {program} and
 // {directory} stand for the converter's and the test directory's full paths.
@@ -70,11 +73,6 @@ struct started_as_case {
     std::string standard_error;
     std::vector<std::string> converted;
 };
-
-void PrintTo(const started_as_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
 
 // A path in extended form: the test's own file calls need it too, or
 // "aux.txt" would be the device AUX for them as well.
@@ -93,13 +91,9 @@ protected:
 
     std::string filled_in(std::string text) const
     {
-        const auto utf8 = [](const std::filesystem::path& path) {
-            const std::u8string text = path.u8string();
-            return std::string(text.begin(), text.end());
-        };
         for (const auto& [field, value] :
-             {std::pair{std::string("{program}"), utf8(converter_program())},
-              std::pair{std::string("{directory}"), utf8(directory_)}}) {
+             {std::pair{std::string("{program}"), native_utf8(converter_program())},
+              std::pair{std::string("{directory}"), native_utf8(directory_)}}) {
             for (std::size_t at; (at = text.find(field)) != std::string::npos;) {
                 text.replace(at, field.size(), value);
             }
@@ -132,79 +126,159 @@ TEST_P(StartedAs, ConvertsWhatTheUserMeant)
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartedAs,
     testing::Values(
-        started_as_case{"DropOfANameWithBlanks", {"My Song.txt"},
-                        R"("{program}" "{directory}\My Song.txt")", 0, "", {"my song.txt.mml"}},
-        started_as_case{"DropOfANameWithoutBlanks", {"Song.txt"},
-                        R"("{program}" {directory}\Song.txt)", 0, "", {"song.txt.mml"}},
-        started_as_case{"DropOfTwoNames", {"My Song.txt", "Other.txt"},
-                        R"("{program}" "{directory}\My Song.txt" {directory}\Other.txt)", 0, "",
+        started_as_case{"DropOfANameWithBlanks",
+                        {"My Song.txt"},
+                        R"("{program}" "{directory}\My Song.txt")",
+                        0,
+                        "",
+                        {"my song.txt.mml"}},
+        started_as_case{"DropOfANameWithoutBlanks",
+                        {"Song.txt"},
+                        R"("{program}" {directory}\Song.txt)",
+                        0,
+                        "",
+                        {"song.txt.mml"}},
+        started_as_case{"DropOfTwoNames",
+                        {"My Song.txt", "Other.txt"},
+                        R"("{program}" "{directory}\My Song.txt" {directory}\Other.txt)",
+                        0,
+                        "",
                         {"my song.txt.mml", "other.txt.mml"}},
-        started_as_case{"TypedQuotedRelativeName", {"Sub Dir/Other Song.txt"},
-                        R"(chan2mml.exe "Sub Dir\Other Song.txt")", 0, "",
+        started_as_case{"TypedQuotedRelativeName",
+                        {"Sub Dir/Other Song.txt"},
+                        R"(chan2mml.exe "Sub Dir\Other Song.txt")",
+                        0,
+                        "",
                         {"Sub Dir/other song.txt.mml"}},
-        started_as_case{"TypedQuotedMissingName", {},
-                        R"(chan2mml.exe "Missing Song.txt")", 1,
-                        "Can't open file missing song.txt\r\n" + no_such_file, {}},
-        started_as_case{"PowerShellQuotedName", {"My Song.txt"},
-                        R"("{program}" ".\My Song.txt")", 0, "", {"my song.txt.mml"}},
-        started_as_case{"DropOfAJapaneseName", {"曲.txt"},
-                        R"("{program}" "{directory}\曲.txt")", 0, "", {"曲.txt.mml"}},
+        started_as_case{"TypedQuotedMissingName",
+                        {},
+                        R"(chan2mml.exe "Missing Song.txt")",
+                        1,
+                        "Can't open file missing song.txt\r\n" + no_such_file,
+                        {}},
+        started_as_case{"PowerShellQuotedName",
+                        {"My Song.txt"},
+                        R"("{program}" ".\My Song.txt")",
+                        0,
+                        "",
+                        {"my song.txt.mml"}},
+        started_as_case{"DropOfAJapaneseName",
+                        {"曲.txt"},
+                        R"("{program}" "{directory}\曲.txt")",
+                        0,
+                        "",
+                        {"曲.txt.mml"}},
         // Only A to Z are lowered.
-        started_as_case{"DropOfAnAccentedName", {"Chanson Été.txt"},
-                        R"("{program}" "{directory}\Chanson Été.txt")", 0, "",
+        started_as_case{"DropOfAnAccentedName",
+                        {"Chanson Été.txt"},
+                        R"("{program}" "{directory}\Chanson Été.txt")",
+                        0,
+                        "",
                         {"chanson Été.txt.mml"}},
         // Made by tools other than Explorer: a plain path would reach the
         // devices AUX and NUL instead.
-        started_as_case{"DropOfAuxTxt", {"aux.txt"}, R"("{program}" "{directory}\aux.txt")", 0, "",
+        started_as_case{"DropOfAuxTxt",
+                        {"aux.txt"},
+                        R"("{program}" "{directory}\aux.txt")",
+                        0,
+                        "",
                         {"aux.txt.mml"}},
-        started_as_case{"DropOfNulTxt", {"Nul.txt"}, R"("{program}" "{directory}\Nul.txt")", 0, "",
+        started_as_case{"DropOfNulTxt",
+                        {"Nul.txt"},
+                        R"("{program}" "{directory}\Nul.txt")",
+                        0,
+                        "",
                         {"nul.txt.mml"}},
-        started_as_case{"TypedDeviceNameAlone", {}, "chan2mml.exe NUL", 1,
+        started_as_case{"TypedDeviceNameAlone",
+                        {},
+                        "chan2mml.exe NUL",
+                        1,
                         "Can't open file nul\r\n" + no_such_file,
                         {}},
         // The host drops the dot when it opens the name, so it is dropped
         // from the converted file's name too.
-        started_as_case{"TypedTrailingDot", {"trail.txt"}, R"(chan2mml.exe "trail.txt.")", 0, "",
+        started_as_case{"TypedTrailingDot",
+                        {"trail.txt"},
+                        R"(chan2mml.exe "trail.txt.")",
+                        0,
+                        "",
                         {"trail.txt.mml"}},
-        started_as_case{"TypedParentFolder", {"song.txt"}, R"(chan2mml.exe "Sub Dir\..\Song.txt")", 0,
-                        "", {"song.txt.mml"}},
-        started_as_case{"TypedWildcard", {"b.txt", "A.txt", "other.lst"}, "chan2mml.exe *.txt", 0,
-                        "", {"a.txt.mml", "b.txt.mml"}},
-        started_as_case{"TypedWildcardInAFolder", {"Sub Dir/One.txt", "Sub Dir/Two.lst"},
-                        R"(chan2mml.exe "Sub Dir\*.txt")", 0, "", {"Sub Dir/one.txt.mml"}},
-        // Exactly one character, whatever the host's own search takes '?' for.
-        started_as_case{"TypedQuestionMarkStandsForOneCharacter", {"a.txt", "ab.txt", "abc.txt"},
-                        "chan2mml.exe A?.txt", 0, "", {"ab.txt.mml"}},
-        started_as_case{"TypedWildcardMatchingAFolderTooTakesTheFiles", {"Song"},
-                        "chan2mml.exe S*", 0, "", {"song.mml"}},
-        started_as_case{"TypedWildcardMatchingOnlyAFolder", {}, "chan2mml.exe Sub?Dir", 1,
-                        "Can't open file sub?dir\r\n" + no_match, {}},
-        started_as_case{"TypedWildcardMatchingNothing", {"song.txt"}, "chan2mml.exe *.LST", 1,
-                        "Can't open file *.lst\r\n" + no_match, {}},
-        started_as_case{"TypedWildcardMatchingNothingBesideAListing", {"song.txt"},
-                        "chan2mml.exe *.lst Song.txt", 1, "Can't open file *.lst\r\n" + no_match,
+        started_as_case{"TypedParentFolder",
+                        {"song.txt"},
+                        R"(chan2mml.exe "Sub Dir\..\Song.txt")",
+                        0,
+                        "",
                         {"song.txt.mml"}},
-        started_as_case{"TypedWildcardsEachStandForTheirMatches", {"a.txt", "b.lst"},
-                        "chan2mml.exe *.lst *.txt", 0, "", {"a.txt.mml", "b.lst.mml"}},
-        started_as_case{"TypedWildcardWithControlsMatchingNothing", {"song.txt"},
-                        "chan2mml.exe \x1b]0;Title\a\x1b[2J*.txt", 1,
-                        "Can't open file \\x1B]0;title\\x07\\x1B[2j*.txt\r\n" + no_match, {}}),
-    [](const testing::TestParamInfo<started_as_case>& info) { return info.param.name; });
+        started_as_case{"TypedWildcard",
+                        {"b.txt", "A.txt", "other.lst"},
+                        "chan2mml.exe *.txt",
+                        0,
+                        "",
+                        {"a.txt.mml", "b.txt.mml"}},
+        started_as_case{"TypedWildcardInAFolder",
+                        {"Sub Dir/One.txt", "Sub Dir/Two.lst"},
+                        R"(chan2mml.exe "Sub Dir\*.txt")",
+                        0,
+                        "",
+                        {"Sub Dir/one.txt.mml"}},
+        // Exactly one character, whatever the host's own search takes '?' for.
+        started_as_case{"TypedQuestionMarkStandsForOneCharacter",
+                        {"a.txt", "ab.txt", "abc.txt"},
+                        "chan2mml.exe A?.txt",
+                        0,
+                        "",
+                        {"ab.txt.mml"}},
+        started_as_case{"TypedWildcardMatchingAFolderTooTakesTheFiles",
+                        {"Song"},
+                        "chan2mml.exe S*",
+                        0,
+                        "",
+                        {"song.mml"}},
+        started_as_case{"TypedWildcardMatchingOnlyAFolder",
+                        {},
+                        "chan2mml.exe Sub?Dir",
+                        1,
+                        "Can't open file sub?dir\r\n" + no_match,
+                        {}},
+        started_as_case{"TypedWildcardMatchingNothing",
+                        {"song.txt"},
+                        "chan2mml.exe *.LST",
+                        1,
+                        "Can't open file *.lst\r\n" + no_match,
+                        {}},
+        started_as_case{"TypedWildcardMatchingNothingBesideAListing",
+                        {"song.txt"},
+                        "chan2mml.exe *.lst Song.txt",
+                        1,
+                        "Can't open file *.lst\r\n" + no_match,
+                        {"song.txt.mml"}},
+        started_as_case{"TypedWildcardsEachStandForTheirMatches",
+                        {"a.txt", "b.lst"},
+                        "chan2mml.exe *.lst *.txt",
+                        0,
+                        "",
+                        {"a.txt.mml", "b.lst.mml"}},
+        started_as_case{"TypedWildcardWithControlsMatchingNothing",
+                        {"song.txt"},
+                        "chan2mml.exe \x1b]0;Title\a\x1b[2J*.txt",
+                        1,
+                        "Can't open file \\x1B]0;title\\x07\\x1B[2j*.txt\r\n" + no_match,
+                        {}}),
+    row_name{});
 
 // Such files are out of sight in Explorer (desktop.ini, an editor's lock
 // file), so a wildcard passes them over; named on their own they convert.
 TEST_F(ConverterProgram, WildcardPassesHiddenAndSystemFilesOver)
 {
-    for (const auto& [name, attributes] :
-         {std::pair{"song.txt", FILE_ATTRIBUTE_NORMAL},
-          std::pair{"hidden.txt", FILE_ATTRIBUTE_HIDDEN},
-          std::pair{"system.txt", FILE_ATTRIBUTE_SYSTEM}}) {
+    for (const auto& [name, attributes] : {std::pair{"song.txt", FILE_ATTRIBUTE_NORMAL},
+                                           std::pair{"hidden.txt", FILE_ATTRIBUTE_HIDDEN},
+                                           std::pair{"system.txt", FILE_ATTRIBUTE_SYSTEM}}) {
         write_file(name, listing);
         ASSERT_TRUE(SetFileAttributesW(path(name).c_str(), attributes));
     }
     EXPECT_EQ(run({"*.txt"}).status, 0);
-    EXPECT_EQ(entries(), (std::vector<std::string>{"hidden.txt", "song.txt", "song.txt.mml",
-                                                   "system.txt"}));
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"hidden.txt", "song.txt", "song.txt.mml", "system.txt"}));
     const program_run named = run({"hidden.txt"});
     EXPECT_EQ(named.status, 0);
     EXPECT_EQ(read_file("hidden.txt.mml"), converted);
@@ -215,8 +289,9 @@ TEST_F(ConverterProgram, FailureInAConsoleWindowOfItsOwnWaitsForAKey)
     const console_run result = run_in_own_console(directory_, R"(chan2mml.exe "Été perdu.txt")");
     EXPECT_TRUE(result.waited_for_key);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.screen,
-              "Can't open file Été perdu.txt\n  File not found\nPress any key to close this window.");
+    EXPECT_EQ(
+        result.screen,
+        "Can't open file Été perdu.txt\n  File not found\nPress any key to close this window.");
 }
 
 // A double click: no name, and a window that closes with the program. The
@@ -310,7 +385,8 @@ TEST_F(ConverterProgram, WildcardMatchShowsABidirectionalOverrideEscaped)
     std::filesystem::create_directory(path("song\xe2\x80\xaetxt.exe.mml"));
     const program_run result = run({"*.exe"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't open file song\\xE2\\x80\\xAEtxt.exe.mml\r\n" + is_a_directory);
+    EXPECT_EQ(result.standard_error,
+              "Can't open file song\\xE2\\x80\\xAEtxt.exe.mml\r\n" + is_a_directory);
 }
 
 TEST_F(ConverterProgram, HardLinkToTheListingIsRefused)
@@ -399,11 +475,6 @@ struct sharing_case {
     std::string reason;
 };
 
-void PrintTo(const sharing_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
-
 class FileInUse : public ConverterProgram, public testing::WithParamInterface<sharing_case> {};
 
 // Tried again for about a second, then given up: "in use by another
@@ -445,7 +516,7 @@ INSTANTIATE_TEST_SUITE_P(
                     sharing_case{"SharingEverything",
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  "Access denied"}),
-    [](const testing::TestParamInfo<sharing_case>& info) { return info.param.name; });
+    row_name{});
 
 TEST_F(ConverterProgram, FileInUseForAMomentIsReplaced)
 {
@@ -552,8 +623,7 @@ TEST_F(ConverterProgram, ShortNameGivesTheLongNamesConvertedFile)
     const program_run refused = run({typed});
     SetFileAttributesW(path("my song.txt.mml").c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.standard_error,
-              "Can't write file my song.txt.mml\r\n  it is read-only\r\n");
+    EXPECT_EQ(refused.standard_error, "Can't write file my song.txt.mml\r\n  it is read-only\r\n");
 }
 
 // In a folder that holds names differing only in case (one marked
@@ -568,8 +638,8 @@ TEST(CaseSensitiveFolder, NameAsTypedIsTheListing)
     for (const auto& [typed, converted_track] :
          {std::pair{"Song.txt", "A c\r\n"}, std::pair{"song.txt", "B d\r\n"}}) {
         std::filesystem::remove(folder / "song.txt.mml");
-        const program_run result = run_command_line(
-            folder, converter_program(), std::string("chan2mml.exe ") + typed);
+        const program_run result =
+            run_command_line(folder, converter_program(), std::string("chan2mml.exe ") + typed);
         EXPECT_EQ(result.status, 0) << typed;
         EXPECT_EQ(result.standard_error, "") << typed;
         EXPECT_EQ(take_file_bytes(folder / "song.txt.mml"), converted_header + converted_track)

@@ -10,13 +10,6 @@
 
 namespace {
 
-// A path as UTF-8 with the host's own separators, as a command line has it.
-std::string native_utf8(const std::filesystem::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 TEST_F(ConverterProgram, ListingInAFolderPast300CharactersConverts)
 {
     std::filesystem::path folder = directory_;
@@ -49,8 +42,9 @@ TEST_F(ConverterProgram, ListingInAFolderPast300CharactersConverts)
 // the converter's program file, as bytes.
 std::string program_resource(LPCWSTR type)
 {
-    const HMODULE program = LoadLibraryExW(converter_program().c_str(), nullptr,
-                                           LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const HMODULE program =
+        LoadLibraryExW(converter_program().c_str(), nullptr,
+                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!program) {
         return {};
     }

@@ -24,7 +24,7 @@ std::filesystem::path capture_path()
 {
     static std::atomic<unsigned> count{0};
     return std::filesystem::temp_directory_path() /
-           ("chan2mml_capture_" + std::to_string(::getpid()) + "_" + std::to_string(count++));
+        ("chan2mml_capture_" + std::to_string(::getpid()) + "_" + std::to_string(count++));
 }
 
 int wait_for(pid_t child, std::optional<std::chrono::milliseconds> timeout, bool& timed_out,
@@ -113,8 +113,9 @@ program_run run_converter_program(const std::filesystem::path& directory,
         if (options.umask) {
             ::umask(*options.umask);
         }
-        if (options.user && (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 ||
-                             ::setuid(*options.user) != 0)) {
+        if (options.user &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 ||
+             ::setuid(*options.user) != 0)) {
             ::_exit(126);
         }
         if (options.standard_streams_closed) {

@@ -5,15 +5,16 @@
 #include <stdexcept>
 
 #include "support/file_bytes.h"
+#include "support/utf8_paths.h"
 
 namespace {
 
 std::wstring wide_text(const std::string& text)
 {
     const int size = static_cast<int>(text.size());
-    std::wstring wide(static_cast<std::size_t>(
-                          MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0)),
-                      L'\0');
+    std::wstring wide(
+        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0)),
+        L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
     return wide;
 }
@@ -21,8 +22,8 @@ std::wstring wide_text(const std::string& text)
 std::string utf8_text(const std::wstring& wide)
 {
     const int size = static_cast<int>(wide.size());
-    std::string text(static_cast<std::size_t>(WideCharToMultiByte(
-                         CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr)),
+    std::string text(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), size,
+                                                                  nullptr, 0, nullptr, nullptr)),
                      '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), static_cast<int>(text.size()),
                         nullptr, nullptr);
@@ -161,8 +162,7 @@ program_run run_command_line(const std::filesystem::path& directory,
     // A name of its own for each run, as a file removed while still open
     // keeps its name until it is closed.
     static int run_count = 0;
-    const std::filesystem::path capture =
-        std::filesystem::temp_directory_path() /
+    const std::filesystem::path capture = std::filesystem::temp_directory_path() /
         ("chan2mml_capture_" + std::to_string(GetCurrentProcessId()) + "_" +
          std::to_string(++run_count));
     const std::wstring output_path = capture.wstring() + L".out";
@@ -174,9 +174,9 @@ program_run run_command_line(const std::filesystem::path& directory,
     startup.hStdInput = inheritable_file(L"NUL", GENERIC_READ, OPEN_EXISTING);
     startup.hStdOutput = inheritable_file(output_path, GENERIC_WRITE, CREATE_ALWAYS);
     startup.hStdError = inheritable_file(error_path, GENERIC_WRITE, CREATE_ALWAYS);
-    const DWORD flags = console == started_console::none     ? DETACHED_PROCESS
-                        : console == started_console::hidden ? CREATE_NO_WINDOW
-                                                             : 0;
+    const DWORD flags = console == started_console::none ? DETACHED_PROCESS
+        : console == started_console::hidden             ? CREATE_NO_WINDOW
+                                                         : 0;
     PROCESS_INFORMATION process = start(directory, program, command_line, flags, startup);
     program_run run;
     run.status = wait_for_end(process);
@@ -199,8 +199,7 @@ console_run run_in_shared_console(const std::filesystem::path& directory,
     startup.hStdInput = inheritable_file(L"NUL", GENERIC_READ, OPEN_EXISTING);
     startup.hStdOutput = console_output(TRUE);
     startup.hStdError = startup.hStdOutput;
-    PROCESS_INFORMATION process =
-        start(directory, converter_program(), command_line, 0, startup);
+    PROCESS_INFORMATION process = start(directory, converter_program(), command_line, 0, startup);
     console_run run;
     run.status = wait_for_end(process);
     run.screen = utf8_text(console_screen());
@@ -221,8 +220,8 @@ console_run run_in_own_console(const std::filesystem::path& directory,
     }
     const owned_handle output{console_output(FALSE)};
     const owned_handle input{CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr)};
     PROCESS_INFORMATION process;
     {
         const leaves_console_at_end attached;
@@ -237,7 +236,8 @@ console_run run_in_own_console(const std::filesystem::path& directory,
     const std::wstring prompt = L"Press any key to close this window.";
     const ULONGLONG deadline = GetTickCount64() + 60'000;
     while (screen_of(output.handle).find(prompt) == std::wstring::npos &&
-           WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT && GetTickCount64() < deadline) {
+           WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT &&
+           GetTickCount64() < deadline) {
     }
     console_run run;
     run.waited_for_key = WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
@@ -259,7 +259,8 @@ int run_in_unseen_console(const std::filesystem::path& directory, const std::str
         startup.wShowWindow = SW_HIDE;
         flags = CREATE_NEW_CONSOLE;
     }
-    PROCESS_INFORMATION process = start(directory, converter_program(), command_line, flags, startup);
+    PROCESS_INFORMATION process =
+        start(directory, converter_program(), command_line, flags, startup);
     return wait_for_end(process);
 }
 
@@ -270,7 +271,7 @@ program_run run_converter_program(const std::filesystem::path& directory,
     // arguments behind single spaces.
     const std::filesystem::path program = converter_program();
     std::string command_line = "\"";
-    command_line.append(reinterpret_cast<const char*>(program.u8string().c_str())).append("\"");
+    command_line.append(native_utf8(program)).append("\"");
     for (const std::string& argument : arguments) {
         command_line.append(" ").append(argument);
     }

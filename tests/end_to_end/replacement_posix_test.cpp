@@ -2,7 +2,10 @@
 // POSIX host: links, special files, permission bits, the longest name, and
 // runs that overlap.
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +17,11 @@
 #include <vector>
 
 #include "converter_fixture.h"
+#include "support/table_cases.h"
 
 namespace {
+
+using ::PrintTo;
 
 const std::string listing = "Channel: 1\nc#\n";
 const std::string converted = converted_header + "A c+\r\n";
@@ -85,14 +91,28 @@ TEST_F(ConverterProgram, FifoReaderThatGoesAwayIsAFailedWrite)
     }
     write_file("song.txt", lines);
     ASSERT_EQ(::mkfifo(path("song.txt.mml").c_str(), 0600), 0);
-    std::thread reader([this] {
-        const int fifo = ::open(path("song.txt.mml").c_str(), O_RDONLY);
-        char first[10];
-        [[maybe_unused]] const ssize_t got = ::read(fifo, first, sizeof first);
+    // The reader is there before the program starts, since the program
+    // refuses a FIFO that has none; it takes the first bytes and goes.
+    const int fifo = ::open(path("song.txt.mml").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    std::promise<std::string> read_bytes;
+    std::thread reader([fifo, &read_bytes] {
+        // Bounded, so that a program that never writes fails the test.
+        pollfd ready{fifo, POLLIN, 0};
+        std::string first(10, '\0');
+        const ssize_t count =
+            ::poll(&ready, 1, 20000) == 1 ? ::read(fifo, first.data(), first.size()) : 0;
         ::close(fifo);
+        first.resize(static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+        read_bytes.set_value(first);
     });
-    const program_run result = run({"song.txt"});
+    run_options options;
+    options.timeout = std::chrono::seconds{20};
+    const program_run result = run_converter_program(directory_, {"song.txt"}, options);
     reader.join();
+    EXPECT_EQ(read_bytes.get_future().get(), converted_header.substr(0, 10))
+        << "the reader had no bytes from the program within 20 seconds";
+    EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standard_error, "Can't write file song.txt.mml\r\n  Broken pipe\r\n");
@@ -146,7 +166,8 @@ TEST_F(ConverterProgram, LongestPathWorksWhereverTheConvertedNameFits)
     EXPECT_EQ(result.status, 0) << result.standard_error;
     std::string bytes(converted.size() + 1, '\0');
     const int input = ::openat(directory, (name + ".mml").c_str(), O_RDONLY);
-    bytes.resize(static_cast<std::size_t>(std::max<ssize_t>(::read(input, bytes.data(), bytes.size()), 0)));
+    bytes.resize(
+        static_cast<std::size_t>(std::max<ssize_t>(::read(input, bytes.data(), bytes.size()), 0)));
     ::close(input);
     ::close(directory);
     EXPECT_EQ(bytes, converted);
@@ -161,7 +182,8 @@ TEST_F(ConverterProgram, FifoWithoutReaderIsRefusedAtOnce)
     const program_run result = run_converter_program(directory_, {"song.txt"}, options);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standard_error, "Can't open file song.txt.mml\r\n  No such device or address\r\n");
+    EXPECT_EQ(result.standard_error,
+              "Can't open file song.txt.mml\r\n  No such device or address\r\n");
     EXPECT_EQ(std::filesystem::status(path("song.txt.mml")).type(),
               std::filesystem::file_type::fifo);
 }
@@ -175,11 +197,6 @@ struct permission_case {
     unsigned umask;
     perms expected;
 };
-
-void PrintTo(const permission_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
 
 class ConvertedFilePermissions : public ConverterProgram,
                                  public testing::WithParamInterface<permission_case> {};
@@ -203,21 +220,21 @@ constexpr perms read_write = perms::owner_read | perms::owner_write;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvertedFilePermissions,
-    testing::Values(
-        permission_case{"NewWithUmask022", std::nullopt, 022,
-                        read_write | perms::group_read | perms::others_read},
-        permission_case{"NewWithUmask077", std::nullopt, 077, read_write},
-        permission_case{"EarlierGroupWritable", read_write | perms::group_read | perms::group_write,
-                        077, read_write | perms::group_read | perms::group_write},
-        // Replaced as mv and editors replace it: the bits guard the file's
-        // bytes, the folder's its name.
-        permission_case{"EarlierReadOnly",
-                        perms::owner_read | perms::group_read | perms::others_read, 022,
-                        perms::owner_read | perms::group_read | perms::others_read},
-        permission_case{"EarlierSetUserIdDropped",
-                        perms::set_uid | perms::owner_all | perms::others_read, 0,
-                        perms::owner_all | perms::others_read}),
-    [](const testing::TestParamInfo<permission_case>& info) { return info.param.name; });
+    testing::Values(permission_case{"NewWithUmask022", std::nullopt, 022,
+                                    read_write | perms::group_read | perms::others_read},
+                    permission_case{"NewWithUmask077", std::nullopt, 077, read_write},
+                    permission_case{"EarlierGroupWritable",
+                                    read_write | perms::group_read | perms::group_write, 077,
+                                    read_write | perms::group_read | perms::group_write},
+                    // Replaced as mv and editors replace it: the bits guard the file's
+                    // bytes, the folder's its name.
+                    permission_case{"EarlierReadOnly",
+                                    perms::owner_read | perms::group_read | perms::others_read, 022,
+                                    perms::owner_read | perms::group_read | perms::others_read},
+                    permission_case{"EarlierSetUserIdDropped",
+                                    perms::set_uid | perms::owner_all | perms::others_read, 0,
+                                    perms::owner_all | perms::others_read}),
+    row_name{});
 
 TEST_F(ConverterProgram, LongestConvertedNameWorks)
 {
@@ -346,10 +363,29 @@ protected:
 
 TEST_F(LockedRewrite, WaitsForAnotherProgramsLock)
 {
+    // The run is seen to open the file; from then on it may change it only
+    // once it holds the lock, which the test keeps until it has seen the run
+    // wait.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path("song.txt.mml").c_str(), IN_OPEN | IN_MODIFY), 0);
     auto result = std::async(std::launch::async, [&] {
         return run_converter_program(directory_, {"song.txt"}, options_);
     });
-    EXPECT_EQ(result.wait_for(std::chrono::milliseconds(700)), std::future_status::timeout)
+    // Bounded well inside the run's own wait for the lock.
+    const auto next_event = [watch](int milliseconds) -> std::uint32_t {
+        pollfd ready{watch, POLLIN, 0};
+        alignas(inotify_event) char buffer[sizeof(inotify_event) + NAME_MAX + 1];
+        if (::poll(&ready, 1, milliseconds) != 1 || ::read(watch, buffer, sizeof buffer) <= 0) {
+            return 0;
+        }
+        return reinterpret_cast<const inotify_event*>(buffer)->mask;
+    };
+    EXPECT_EQ(next_event(5000) & IN_OPEN, IN_OPEN) << "the run did not open the file within 5 s";
+    // A run without the lock empties and writes the file at once.
+    EXPECT_EQ(next_event(1000), 0u) << "the run changed the file while the lock was held";
+    ::close(watch);
+    EXPECT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
         << "the run did not wait";
     EXPECT_EQ(read_file("song.txt.mml"), earlier_);
     ::close(held_);

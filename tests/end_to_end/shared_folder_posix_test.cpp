@@ -12,8 +12,11 @@
 #include <string>
 
 #include "converter_fixture.h"
+#include "support/table_cases.h"
 
 namespace {
+
+using ::PrintTo;
 
 // Numbers no account is likely to have.
 constexpr unsigned victim = 61001;
@@ -35,11 +38,6 @@ struct shared_folder_case {
     // attacker's too.
     unsigned folder_mode = 01777;
 };
-
-void PrintTo(const shared_folder_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
 
 class SharedFolder : public ConverterProgram,
                      public testing::WithParamInterface<shared_folder_case> {
@@ -87,9 +85,10 @@ TEST_P(SharedFolder, OtherUsersEntriesAreRefused)
     }
     const std::vector<std::string> planted = entries("shared");
     // A reader for a FIFO, so that only the refusal keeps bytes from it.
-    const int reader = std::filesystem::is_fifo(std::filesystem::symlink_status(path("shared/song.txt.mml")))
-                           ? ::open(path("shared/song.txt.mml").c_str(), O_RDONLY | O_NONBLOCK)
-                           : -1;
+    const int reader =
+        std::filesystem::is_fifo(std::filesystem::symlink_status(path("shared/song.txt.mml")))
+        ? ::open(path("shared/song.txt.mml").c_str(), O_RDONLY | O_NONBLOCK)
+        : -1;
     run_options options;
     options.user = victim;
     const program_run result = run_converter_program(directory_, {"shared/song.txt"}, options);
@@ -115,43 +114,44 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SharedFolder,
     testing::Values(
         shared_folder_case{"LinkToTheVictimsFile",
-                           [] { return ::symlink("../home/rc", "shared/song.txt.mml") == 0; }, false,
-                           "another user's link in a shared folder"},
+                           [] { return ::symlink("../home/rc", "shared/song.txt.mml") == 0; },
+                           false, "another user's link in a shared folder"},
         // The victim's own link leads to one of the attacker's: every link
         // of the chain counts.
         shared_folder_case{"VictimsLinkToALinkOfTheAttackers",
                            [] { return ::symlink("../home/rc", "shared/hop") == 0; }, true,
                            "another user's link in a shared folder"},
         shared_folder_case{"DanglingLink",
-                           [] { return ::symlink("../home/new", "shared/song.txt.mml") == 0; }, false,
-                           "another user's link in a shared folder"},
+                           [] { return ::symlink("../home/new", "shared/song.txt.mml") == 0; },
+                           false, "another user's link in a shared folder"},
         shared_folder_case{"Fifo", [] { return ::mkfifo("shared/song.txt.mml", 0666) == 0; }, false,
                            "another user's FIFO in a shared folder"},
         shared_folder_case{"FileAnyoneMayWrite",
                            [] {
-                               const int file = ::open("shared/song.txt.mml",
-                                                       O_WRONLY | O_CREAT | O_EXCL, 0666);
+                               const int file =
+                                   ::open("shared/song.txt.mml", O_WRONLY | O_CREAT | O_EXCL, 0666);
                                return file >= 0 && ::fchmod(file, 0666) == 0 && ::close(file) == 0;
                            },
                            false, "another user's file in a shared folder"},
         shared_folder_case{"NothingPlanted", [] { return true; }, false, ""},
         // A folder for a group only is as shared.
-        shared_folder_case{"GroupFolderFifo", [] { return ::mkfifo("shared/song.txt.mml", 0666) == 0; },
-                           false, "another user's FIFO in a shared folder", 01770},
+        shared_folder_case{"GroupFolderFifo",
+                           [] { return ::mkfifo("shared/song.txt.mml", 0666) == 0; }, false,
+                           "another user's FIFO in a shared folder", 01770},
         shared_folder_case{"GroupFolderFile",
                            [] {
-                               const int file = ::open("shared/song.txt.mml",
-                                                       O_WRONLY | O_CREAT | O_EXCL, 0666);
+                               const int file =
+                                   ::open("shared/song.txt.mml", O_WRONLY | O_CREAT | O_EXCL, 0666);
                                return file >= 0 && ::fchmod(file, 0666) == 0 && ::close(file) == 0;
                            },
                            false, "another user's file in a shared folder", 01770},
         shared_folder_case{"GroupFolderLink",
-                           [] { return ::symlink("../home/rc", "shared/song.txt.mml") == 0; }, false,
-                           "another user's link in a shared folder", 01770},
+                           [] { return ::symlink("../home/rc", "shared/song.txt.mml") == 0; },
+                           false, "another user's link in a shared folder", 01770},
         shared_folder_case{"GroupFolderVictimsLinkToALinkOfTheAttackers",
                            [] { return ::symlink("../home/rc", "shared/hop") == 0; }, true,
                            "another user's link in a shared folder", 01770}),
-    [](const testing::TestParamInfo<shared_folder_case>& info) { return info.param.name; });
+    row_name{});
 
 // The victim's own file, linked at the converted name by the attacker, who
 // may write it: replaced, the new file gets the bits of any new file, not
@@ -204,12 +204,11 @@ TEST_P(SharedFolderKinds, CaseMatchPassesOverTheAttackersEntry)
     EXPECT_EQ(read_file("home/other/song.txt.mml"), precious);
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, SharedFolderKinds,
-                         testing::Values(shared_folder_case{"World", [] { return true; }, false, "", 01777},
-                                         shared_folder_case{"Group", [] { return true; }, false, "", 01770}),
-                         [](const testing::TestParamInfo<shared_folder_case>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SharedFolderKinds,
+    testing::Values(shared_folder_case{"World", [] { return true; }, false, "", 01777},
+                    shared_folder_case{"Group", [] { return true; }, false, "", 01770}),
+    row_name{});
 
 TEST_F(ConverterProgram, OwnLinkInASharedFolderIsFollowed)
 {

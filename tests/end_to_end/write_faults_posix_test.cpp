@@ -17,16 +17,19 @@
 #include <vector>
 
 #include "converter_fixture.h"
+#include "support/table_cases.h"
 
 namespace {
+
+using ::PrintTo;
 
 const std::string listing = "Channel: 1\nc#\n";
 const std::string converted = converted_header + "A c+\r\n";
 const std::string earlier = converted_header + "A an earlier converted file\r\n";
 // Not what a new file gets, so that keeping it shows.
-constexpr std::filesystem::perms earlier_permissions =
-    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-    std::filesystem::perms::group_read | std::filesystem::perms::group_write;
+constexpr std::filesystem::perms earlier_permissions = std::filesystem::perms::owner_read |
+    std::filesystem::perms::owner_write | std::filesystem::perms::group_read |
+    std::filesystem::perms::group_write;
 // Every name of a file the program makes beside the converted file has this.
 const std::string temporary_mark = "song.txt.mml.partial-";
 
@@ -37,8 +40,9 @@ std::vector<std::string> strace_command(std::vector<std::string> options)
 {
     const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
     std::vector<std::string> command{
-        "env", "ASAN_OPTIONS=" + std::string(sanitizer_options ? sanitizer_options : "") +
-                   ":detect_leaks=0",
+        "env",
+        "ASAN_OPTIONS=" + std::string(sanitizer_options ? sanitizer_options : "") +
+            ":detect_leaks=0",
         "strace", "-f", "-qq"};
     command.insert(command.end(), options.begin(), options.end());
     return command;
@@ -50,16 +54,17 @@ std::optional<std::string> strace_unusable()
     static const std::optional<std::string> reason = []() -> std::optional<std::string> {
         if (!program_emulator().empty()) {
             return "the program runs under " + program_emulator().front() +
-                   ", whose own system calls strace would trace and fail";
+                ", whose own system calls strace would trace and fail";
         }
         run_options options;
         options.command_prefix = strace_command({"-o", "/dev/null"});
         const program_run probe = run_converter_program(".", {"missing.txt"}, options);
-        if (probe.status == 1 && probe.standard_error.starts_with("Can't open file missing.txt\r\n")) {
+        if (probe.status == 1 &&
+            probe.standard_error.starts_with("Can't open file missing.txt\r\n")) {
             return std::nullopt;
         }
-        return "strace is missing or may not trace here (status " +
-               std::to_string(probe.status) + "): " + probe.standard_error;
+        return "strace is missing or may not trace here (status " + std::to_string(probe.status) +
+            "): " + probe.standard_error;
     }();
     return reason;
 }
@@ -81,17 +86,13 @@ struct fault_point {
     bool in_place = false;
 };
 
-void PrintTo(const fault_point& value, std::ostream* out)
-{
-    *out << value.name;
-}
-
 const std::string cannot_open = "Can't open file song.txt.mml\r\n";
 const std::string cannot_write = "Can't write file song.txt.mml\r\n";
 const std::string input_output = "  Input/output error\r\n";
 
 const fault_point fault_points[] = {
-    {"CreateNewFile", "openat", "O_TMPFILE", "ENOSPC", cannot_open + "  No space left on device\r\n"},
+    {"CreateNewFile", "openat", "O_TMPFILE", "ENOSPC",
+     cannot_open + "  No space left on device\r\n"},
     {"SetPermissions", "fchmod", "(deleted)", "EIO", cannot_write + input_output},
     {"Write", "write", "(deleted)", "ENOSPC", cannot_write + "  No space left on device\r\n"},
     {"Flush", "fsync", "(deleted)", "EIO", cannot_write + input_output},
@@ -228,8 +229,9 @@ std::string faulted_call(const std::vector<std::string>& lines)
         if (lines[index].find("(INJECTED)") != std::string::npos) {
             return lines[index];
         }
-        if (index > 0 && (lines[index].find(" --- SIG") != std::string::npos ||
-                          lines[index].find(" +++ killed by") != std::string::npos)) {
+        if (index > 0 &&
+            (lines[index].find(" --- SIG") != std::string::npos ||
+             lines[index].find(" +++ killed by") != std::string::npos)) {
             return lines[index - 1];
         }
     }
@@ -239,9 +241,9 @@ std::string faulted_call(const std::vector<std::string>& lines)
 TEST_P(WriteFault, LeavesTheEarlierFileOrTheNewOneWhole)
 {
     const auto& [point, kind] = GetParam();
-    const std::string effect = kind == fault::fails         ? "error=" + point.error
-                               : kind == fault::interrupted ? "error=EINTR"
-                                                            : "signal=" + std::to_string(signal_of(kind));
+    const std::string effect = kind == fault::fails ? "error=" + point.error
+        : kind == fault::interrupted                ? "error=EINTR"
+                                                    : "signal=" + std::to_string(signal_of(kind));
     // A runtime may make a call more or less from one run to the next (one
     // built with a sanitizer does): a run whose fault met another call than
     // the one meant is run again.
@@ -328,15 +330,15 @@ std::string name_of(fault kind)
     return "";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, WriteFault,
-    testing::Combine(testing::ValuesIn(fault_points),
-                     testing::Values(fault::fails, fault::interrupted, fault::killed,
-                                     fault::terminated, fault::interrupted_by_user,
-                                     fault::hung_up)),
-    [](const testing::TestParamInfo<WriteFault::ParamType>& info) {
-        return std::get<0>(info.param).name + name_of(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Calls, WriteFault,
+                         testing::Combine(testing::ValuesIn(fault_points),
+                                          testing::Values(fault::fails, fault::interrupted,
+                                                          fault::killed, fault::terminated,
+                                                          fault::interrupted_by_user,
+                                                          fault::hung_up)),
+                         [](const testing::TestParamInfo<WriteFault::ParamType>& info) {
+                             return std::get<0>(info.param).name + name_of(std::get<1>(info.param));
+                         });
 
 TEST_F(TracedConverter, FolderIsFlushedAfterTheRename)
 {
@@ -346,7 +348,8 @@ TEST_F(TracedConverter, FolderIsFlushedAfterTheRename)
     const std::vector<std::string> lines = traced_run("fsync,linkat,renameat,exit_group");
     std::vector<std::string> calls;
     for (const std::string& line : lines) {
-        if (line.find("(deleted)") != std::string::npos && line.find("fsync(") != std::string::npos) {
+        if (line.find("(deleted)") != std::string::npos &&
+            line.find("fsync(") != std::string::npos) {
             calls.push_back("flush new file");
         } else if (line.find("linkat(") != std::string::npos) {
             calls.push_back("name it");
@@ -360,8 +363,9 @@ TEST_F(TracedConverter, FolderIsFlushedAfterTheRename)
             calls.push_back("exit");
         }
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"flush new file", "name it", "rename",
-                                               "flush folder", "exit"}));
+    EXPECT_EQ(
+        calls,
+        (std::vector<std::string>{"flush new file", "name it", "rename", "flush folder", "exit"}));
     EXPECT_EQ(read_file("song.txt.mml"), converted);
 }
 
@@ -373,7 +377,8 @@ TEST_F(TracedConverter, WithoutUnnamedFilesTheNewFileIsMadeOnlyWhereNothingStand
         traced_run("openat", {"-e", "inject=" + without_unnamed_files()});
     std::size_t created = 0;
     for (const std::string& line : lines) {
-        if (line.find(temporary_mark) != std::string::npos && line.find("O_CREAT") != std::string::npos) {
+        if (line.find(temporary_mark) != std::string::npos &&
+            line.find("O_CREAT") != std::string::npos) {
             ++created;
             EXPECT_NE(line.find("O_CREAT|O_EXCL|O_NOFOLLOW"), std::string::npos) << line;
         }
@@ -408,8 +413,9 @@ TEST_F(TracedConverter, SignalRemovesTheNamedNewFile)
     ASSERT_GT(number, 0);
     put_earlier_file();
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        const program_run result = run_with({unnamed, "write:signal=" + std::to_string(signal_number) +
-                                                          ":when=" + std::to_string(number)});
+        const program_run result = run_with(
+            {unnamed,
+             "write:signal=" + std::to_string(signal_number) + ":when=" + std::to_string(number)});
         EXPECT_EQ(result.signal, signal_number);
         EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
         EXPECT_EQ(read_file("song.txt.mml"), earlier);
@@ -425,8 +431,8 @@ TEST_F(TracedConverter, DirectoryRefusingNewFilesGetsTheEarlierFileRewrittenInPl
     struct stat before;
     ASSERT_EQ(::stat(path("song.txt.mml").c_str(), &before), 0);
     // The truncation that starts the rewrite is interrupted as well.
-    const program_run result = run_with({"openat:error=EACCES:when=" + std::to_string(number),
-                                         "ftruncate:error=EINTR:when=1"});
+    const program_run result = run_with(
+        {"openat:error=EACCES:when=" + std::to_string(number), "ftruncate:error=EINTR:when=1"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(read_file("song.txt.mml"), converted);
@@ -448,7 +454,8 @@ TEST_F(TracedConverter, ClosedStandardStreamsAreNotTakenByFiles)
     for (std::string line; std::getline(lines, line);) {
         // The listing, its folder and the new file; not what a runtime
         // opens before the program starts.
-        if (line.find("\"song.txt") != std::string::npos || line.find("\".\"") != std::string::npos) {
+        if (line.find("\"song.txt") != std::string::npos ||
+            line.find("\".\"") != std::string::npos) {
             EXPECT_EQ(line.find(") = 0<"), std::string::npos) << line;
             EXPECT_EQ(line.find(") = 1<"), std::string::npos) << line;
             EXPECT_EQ(line.find(") = 2<"), std::string::npos) << line;
@@ -549,9 +556,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         const file_system kind = std::get<1>(info.param);
         return std::string(std::get<0>(info.param)) +
-               (kind == file_system::unnamed ? "Unnamed"
-                : kind == file_system::named ? "Named"
-                                             : "Fuse");
+            (kind == file_system::unnamed     ? "Unnamed"
+                 : kind == file_system::named ? "Named"
+                                              : "Fuse");
     });
 
 // A run killed where no handler can run leaves its new file under a name of
@@ -611,7 +618,8 @@ TEST_F(TracedConverter, ALiveRunsNewFileIsLeftAlone)
 // the same name meanwhile leaves that file alone and takes the next name.
 TEST_F(TracedConverter, ALaterRunLeavesALiveRunsNewFileAlone)
 {
-    std::vector<std::string> command{"-o", "/dev/null", "-e", "inject=write:delay_enter=1000000",
+    std::vector<std::string> command{"-o", "/dev/null",
+                                     "-e", "inject=write:delay_enter=1000000",
                                      "-e", "inject=" + without_unnamed_files()};
     run_options slow;
     slow.command_prefix = strace_command(command);

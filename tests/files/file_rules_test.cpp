@@ -8,8 +8,11 @@
 #include "files/output_target.h"
 #include "files/shared_folders.h"
 #include "files/temporary_files.h"
+#include "support/table_cases.h"
 
 namespace {
+
+using ::PrintTo;
 
 using platform::entry_facts;
 using platform::entry_kind;
@@ -31,11 +34,6 @@ struct refusal_case {
     refusal expected;
 };
 
-void PrintTo(const refusal_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
-
 class SharedFolderRefusal : public testing::TestWithParam<refusal_case> {};
 
 TEST_P(SharedFolderRefusal, FollowsTheTable)
@@ -46,24 +44,23 @@ TEST_P(SharedFolderRefusal, FollowsTheTable)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SharedFolderRefusal,
-    testing::Values(
-        refusal_case{"OthersLinkWorldFolder", facts(entry_kind::link, other), 01777,
-                     refusal::other_users_link},
-        refusal_case{"OthersLinkGroupFolder", facts(entry_kind::link, other), 01770,
-                     refusal::other_users_link},
-        refusal_case{"OthersFifoGroupFolder", facts(entry_kind::fifo, other), 01770,
-                     refusal::other_users_fifo},
-        refusal_case{"OthersFileWorldFolder", facts(entry_kind::regular, other), 01777,
-                     refusal::other_users_file},
-        refusal_case{"OwnLink", facts(entry_kind::link, user), 01777, refusal::none},
-        refusal_case{"FolderOwnersLink", facts(entry_kind::link, folder_owner), 01777,
-                     refusal::none},
-        refusal_case{"OthersFolderEntry", facts(entry_kind::directory, other), 01777,
-                     refusal::none},
-        refusal_case{"NotSticky", facts(entry_kind::link, other), 0777, refusal::none},
-        refusal_case{"StickyOwnerWritesAlone", facts(entry_kind::link, other), 01755,
-                     refusal::none}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::Values(refusal_case{"OthersLinkWorldFolder", facts(entry_kind::link, other), 01777,
+                                 refusal::other_users_link},
+                    refusal_case{"OthersLinkGroupFolder", facts(entry_kind::link, other), 01770,
+                                 refusal::other_users_link},
+                    refusal_case{"OthersFifoGroupFolder", facts(entry_kind::fifo, other), 01770,
+                                 refusal::other_users_fifo},
+                    refusal_case{"OthersFileWorldFolder", facts(entry_kind::regular, other), 01777,
+                                 refusal::other_users_file},
+                    refusal_case{"OwnLink", facts(entry_kind::link, user), 01777, refusal::none},
+                    refusal_case{"FolderOwnersLink", facts(entry_kind::link, folder_owner), 01777,
+                                 refusal::none},
+                    refusal_case{"OthersFolderEntry", facts(entry_kind::directory, other), 01777,
+                                 refusal::none},
+                    refusal_case{"NotSticky", facts(entry_kind::link, other), 0777, refusal::none},
+                    refusal_case{"StickyOwnerWritesAlone", facts(entry_kind::link, other), 01755,
+                                 refusal::none}),
+    row_name{});
 
 TEST(KeptPermissions, OnlyTheUsersOwnFileWithOneNameGivesItsBitsInASharedFolder)
 {
@@ -130,11 +127,6 @@ struct target_case {
     std::optional<unsigned> permissions;
 };
 
-void PrintTo(const target_case& value, std::ostream* out)
-{
-    *out << value.name;
-}
-
 class OutputTarget : public testing::TestWithParam<target_case> {};
 
 TEST_P(OutputTarget, FollowsTheTable)
@@ -161,8 +153,8 @@ const std::string converted = "shared/song.txt.mml";
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputTarget,
     testing::Values(
-        target_case{"Missing", {}, {}, target_kind::missing, refusal::none, "song.txt.mml",
-                    std::nullopt},
+        target_case{
+            "Missing", {}, {}, target_kind::missing, refusal::none, "song.txt.mml", std::nullopt},
         target_case{"OwnFile",
                     {{converted, facts(entry_kind::regular, user, 0640)}},
                     {},
@@ -206,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                     refusal::leads_to_listing,
                     "",
                     std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    row_name{});
 
 TEST(OutputTargetFacts, WhatCannotBeLearnedRefusesWithTheHostsReason)
 {
@@ -249,9 +241,8 @@ TEST(LockWait, TakesTheLockOnceItIsFree)
     std::uint64_t clock = 0;
     const platform::lock_result result = wait_for_lock(
         [&] {
-            return platform::lock_result{clock < 9950 ? platform::lock_state::held
-                                                      : platform::lock_state::taken,
-                                         {}};
+            return platform::lock_result{
+                clock < 9950 ? platform::lock_state::held : platform::lock_state::taken, {}};
         },
         [&] { return clock; }, [&](unsigned pause) { clock += pause; });
     EXPECT_EQ(result.state, platform::lock_state::taken);

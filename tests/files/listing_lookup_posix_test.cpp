@@ -39,8 +39,9 @@ TEST(ListingLookup, TriesTheNameAsTypedThenLoweredThenEachPartMatchedWhereNamesA
         }
         const std::string typed = scratch.name(tried.typed);
         const std::string lowered = scratch.name("song.txt");
-        for (const auto& [rules, expected] : {std::pair{name_rules::posix, tried.posix_opens},
-                                              std::pair{name_rules::windows, tried.windows_opens}}) {
+        for (const auto& [rules, expected] :
+             {std::pair{name_rules::posix, tried.posix_opens},
+              std::pair{name_rules::windows, tried.windows_opens}}) {
             const opened_listing listing = open_listing(rules, typed, lowered);
             const bool windows = rules == name_rules::windows;
             if (expected.empty()) {

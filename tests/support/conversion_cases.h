@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/file_bytes.h"
+#include "support/table_cases.h"
 
 // The conversion cases that the unit tests, the program's tests and the
 // page's tests all check: in one folder, each a listing NAME.txt beside the
@@ -23,12 +24,14 @@ inline std::vector<conversion_case> conversion_cases(const std::filesystem::path
         if (entry.path().extension() == ".txt") {
             std::filesystem::path converted = entry.path();
             converted += ".mml";
-            cases.push_back({entry.path().stem().string(), file_bytes(entry.path()),
-                             file_bytes(converted)});
+            cases.push_back(
+                {entry.path().stem().string(), file_bytes(entry.path()), file_bytes(converted)});
         }
     }
     std::sort(cases.begin(), cases.end(),
-              [](const conversion_case& left, const conversion_case& right) { return left.name < right.name; });
+              [](const conversion_case& left, const conversion_case& right) {
+                  return left.name < right.name;
+              });
     return cases;
 }
 
@@ -42,14 +45,10 @@ inline std::string test_name(const conversion_case& value)
         if (byte == '_') {
             word_start = true;
         } else {
-            name += word_start && byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+            name += word_start && byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A')
+                                                             : byte;
             word_start = false;
         }
     }
     return name;
-}
-
-inline void PrintTo(const conversion_case& value, std::ostream* out)
-{
-    *out << value.name;
 }

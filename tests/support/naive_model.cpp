@@ -20,8 +20,8 @@ std::string delivered_bytes(std::string_view listing)
         if (listing[index] == '\x1A') {
             break;
         }
-        const bool cr_before_lf = listing[index] == '\r' && index + 1 < listing.size() &&
-                                  listing[index + 1] == '\n';
+        const bool cr_before_lf =
+            listing[index] == '\r' && index + 1 < listing.size() && listing[index + 1] == '\n';
         if (!cr_before_lf) {
             bytes += listing[index];
         }
@@ -101,7 +101,8 @@ std::string command_tail(std::string_view command_line)
         }
     }
     const std::string_view white_space = " \t\n\v\f\r";
-    while (index < command_line.size() && white_space.find(command_line[index]) != std::string_view::npos) {
+    while (index < command_line.size() &&
+           white_space.find(command_line[index]) != std::string_view::npos) {
         ++index;
     }
     return std::string(command_line.substr(std::min(index, command_line.size())));

@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "support/utf8_paths.h"
+
 // A fresh directory under the system's temporary folder, removed with all it
 // holds when this goes, even where a test took away its write permission.
 class scratch_directory {
@@ -14,7 +16,7 @@ public:
     {
         std::random_device seed;
         path_ = std::filesystem::temp_directory_path() /
-                ("chan2mml_test_" + std::to_string(seed()) + std::to_string(seed()));
+            ("chan2mml_test_" + std::to_string(seed()) + std::to_string(seed()));
         std::filesystem::create_directories(path_);
     }
 
@@ -33,11 +35,7 @@ public:
 
     // The path of `file` in it, as UTF-8 with '/' between its parts, as the
     // program's own names are.
-    std::string name(const std::string& file) const
-    {
-        const std::u8string text = (path_ / file).generic_u8string();
-        return {text.begin(), text.end()};
-    }
+    std::string name(const std::string& file) const { return utf8_text(path_ / file); }
 
     void write(const std::string& file, const std::string& bytes) const
     {

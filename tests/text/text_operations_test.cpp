@@ -33,17 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         tail_case{"chan2mml song.txt", "song.txt"},
         tail_case{"\"C:\\My Tools\\chan2mml.exe\" song.txt", "song.txt"},
-        tail_case{"chan2mml\tsong.txt", ""},
-        tail_case{"\"chan2mml\"x song.txt", "song.txt"},
+        tail_case{"chan2mml\tsong.txt", ""}, tail_case{"\"chan2mml\"x song.txt", "song.txt"},
         tail_case{"\"chan2mml\"\"a b\" song.txt", "song.txt"},
-        tail_case{"chan2mml \t\r\n\v\f  song.txt", "song.txt"},
-        tail_case{" song.txt", "song.txt"},
+        tail_case{"chan2mml \t\r\n\v\f  song.txt", "song.txt"}, tail_case{" song.txt", "song.txt"},
         tail_case{"chan2mml \"my song.txt\"  ", "\"my song.txt\"  "},
-        tail_case{"chan2mml a  b\t", "a  b\t"},
-        tail_case{"chan2mml", ""},
-        tail_case{"chan2mml   \t", ""},
-        tail_case{"\"chan2mml song.txt", ""},
-        tail_case{"", ""}));
+        tail_case{"chan2mml a  b\t", "a  b\t"}, tail_case{"chan2mml", ""},
+        tail_case{"chan2mml   \t", ""}, tail_case{"\"chan2mml song.txt", ""}, tail_case{"", ""}));
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "convert/conversion.h"
+#include "convert/converted_name.h"
 #include "convert/explanation.h"
 #include "convert/explanation_words.h"
 #include "text/text_operations.h"
@@ -19,6 +20,8 @@ namespace {
 
 // At most `size` further bytes of the file into `buffer`: how many, 0 at its
 // end, -1 when the file could not be read.
+// The body is JavaScript, which would otherwise be laid out as C++.
+// clang-format off
 EM_ASYNC_JS(std::ptrdiff_t, read_listing_bytes, (char* buffer, std::size_t size), {
     const bytes = await Module["readListingBytes"](size);
     if (bytes === null) {
@@ -27,6 +30,7 @@ EM_ASYNC_JS(std::ptrdiff_t, read_listing_bytes, (char* buffer, std::size_t size)
     HEAPU8.set(bytes, buffer);
     return bytes.length;
 });
+// clang-format on
 
 std::ptrdiff_t read_into(std::span<char> buffer)
 {
@@ -54,14 +58,16 @@ std::string explanation_json(const listing_explanation& explanation)
     std::string found;
     std::string past_end;
     for (int channel = 1; channel <= channel_count; ++channel) {
-        const channel_explanation& explained = explanation.channels[static_cast<std::size_t>(channel - 1)];
+        const channel_explanation& explained =
+            explanation.channels[static_cast<std::size_t>(channel - 1)];
         if (explained.found) {
             found += (found.empty() ? "[" : ",[") + std::to_string(channel) + ',' +
-                     std::to_string(explained.found->marker_line) + ',' + std::to_string(explained.found->note_line) + ']';
+                std::to_string(explained.found->marker_line) + ',' +
+                std::to_string(explained.found->note_line) + ']';
         }
         if (explained.marker_past_end) {
             past_end += (past_end.empty() ? "[" : ",[") + std::to_string(channel) + ',' +
-                        std::to_string(*explained.marker_past_end) + ']';
+                std::to_string(*explained.marker_past_end) + ']';
         }
     }
     std::string near_misses;
@@ -74,16 +80,18 @@ std::string explanation_json(const listing_explanation& explanation)
         for (const std::string_view word : difference_words(miss.differences)) {
             words += (words.empty() ? "" : ",") + quoted(word);
         }
-        near_misses += std::string(near_misses.empty() ? "" : ",") + "{\"channel\":" + std::to_string(miss.channel) +
-                       ",\"line\":" + std::to_string(miss.line_number) + ",\"bytes\":[" + bytes +
-                       "],\"differences\":[" + words + "]}";
+        near_misses += std::string(near_misses.empty() ? "" : ",") +
+            "{\"channel\":" + std::to_string(miss.channel) +
+            ",\"line\":" + std::to_string(miss.line_number) + ",\"bytes\":[" + bytes +
+            "],\"differences\":[" + words + "]}";
     }
     const std::string end_mark = explanation.end_mark_line
-                                     ? "{\"line\":" + std::to_string(*explanation.end_mark_line) +
-                                           ",\"advice\":" + quoted(end_mark_advice) + "}"
-                                     : "null";
-    return "{\"found\":[" + found + "],\"near_misses\":[" + near_misses + "],\"cause\":" +
-           quoted(cause_words(explanation.cause)) + ",\"past_end\":[" + past_end + "],\"end_mark\":" + end_mark + "}";
+        ? "{\"line\":" + std::to_string(*explanation.end_mark_line) +
+            ",\"advice\":" + quoted(end_mark_advice) + "}"
+        : "null";
+    return "{\"found\":[" + found + "],\"near_misses\":[" + near_misses +
+        "],\"cause\":" + quoted(cause_words(explanation.cause)) + ",\"past_end\":[" + past_end +
+        "],\"end_mark\":" + end_mark + "}";
 }
 
 } // namespace
@@ -137,11 +145,10 @@ EMSCRIPTEN_KEEPALIVE const char* listing_name(const char* file_name)
     return lower_copy(file_name).data();
 }
 
-// The converted file's name by the program's rule: the lowered name with
-// ".mml" appended; NUL-terminated.
+// The converted file's name, as the program gives it; NUL-terminated.
 EMSCRIPTEN_KEEPALIVE const char* output_name(const char* file_name)
 {
-    return join_strings({lower_copy(file_name), ".mml"}).data();
+    return converted_file_name(file_name).data();
 }
 
 } // extern "C"
