@@ -23,39 +23,74 @@ constexpr std::size_t page_size = 4096;
 constexpr std::size_t start_window = 1024;
 constexpr std::uint64_t no_position = std::numeric_limits<std::uint64_t>::max();
 
+// "Channe" comes before the "l" of every marker line and near miss.
+constexpr std::size_t word_before_l = 6;
+
 // The bytes of a block that the scan stops at, bit n for byte n.
 struct block_masks {
     std::uint64_t line_feeds;
     std::uint64_t end_marks;
     // An "l" of either case followed by a colon, a blank, a control byte or
-    // the first byte of a byte-order mark. Every marker line and every near
-    // miss holds one, the end of "Channel", and few other lines do.
+    // the first byte of a byte-order mark, but not by a colon and a printable
+    // byte that is no digit. Every marker line and every near miss holds
+    // one, the end of "Channel", and few other lines do. The
+    // lanes leave out more: an "l" without "channe" before it, and, where
+    // the instruction set has a table lookup, one whose line can tell
+    // nothing now by the number behind it (see closed_ells).
     std::uint64_t candidates;
+    // The LFs of the blocks before this one in the same call.
+    std::uint64_t line_feeds_before;
+};
+
+// The numbers behind the colon of a line that close it, 0xFF for closed: the
+// number of a channel found or of one whose near misses are all kept, or one
+// naming no channel once those near misses are all kept. The marker tables
+// are for a number that may be a marker line's, which only its channel's
+// being found closes. Indexed by a digit, as the lanes look them up.
+struct closed_numbers {
+    // The numbers 0 to 9, by their digit.
+    char near_one[16];
+    char marker_one[16];
+    // 10 to 19, by their second digit.
+    char near_teen[16];
+    char marker_teen[16];
+    // 20 to 99.
+    char other_two;
 };
 
 // The first byte of a byte-order mark, which may stand between the "l" and
 // what follows it.
 constexpr unsigned char mark_first_byte = static_cast<unsigned char>(byte_order_mark_bytes[0]);
 
-// The blocks' masks, `count` blocks from `bytes` on; reads one byte past
-// the last block.
-using masks_function = void (*)(const unsigned char* bytes, std::size_t count, block_masks* masks);
+// The blocks' masks, `count` blocks from `bytes` on, and one more entry
+// past them for the LFs of them all; reads eight bytes past the last block,
+// and, unless `first_in_file`, six bytes before the first.
+using masks_function = void (*)(const unsigned char* bytes, std::size_t count, block_masks* masks,
+                                const closed_numbers& closed, bool first_in_file);
 
-void portable_masks(const unsigned char* bytes, std::size_t count, block_masks* masks)
+void portable_masks(const unsigned char* bytes, std::size_t count, block_masks* masks,
+                    const closed_numbers&, bool)
 {
+    std::uint64_t line_feeds = 0;
     for (std::size_t block = 0; block < count; ++block, bytes += block_size) {
         block_masks& found = masks[block];
-        found = {0, 0, 0};
+        found = {0, 0, 0, line_feeds};
         for (std::size_t index = 0; index < block_size; ++index) {
             const unsigned char here = bytes[index];
             const unsigned char next = bytes[index + 1];
             const std::uint64_t bit = std::uint64_t{1} << index;
             found.line_feeds |= here == '\n' ? bit : 0;
             found.end_marks |= here == static_cast<unsigned char>(end_of_data) ? bit : 0;
-            const bool follows = next == ':' || next <= ' ' || next == mark_first_byte;
+            const unsigned char after_next = bytes[index + 2];
+            const bool other_byte =
+                after_next > ' ' && after_next < 0x80 && (after_next < '0' || after_next > '9');
+            const bool follows =
+                (next == ':' && !other_byte) || next <= ' ' || next == mark_first_byte;
             found.candidates |= (here | 0x20) == 'l' && follows ? bit : 0;
         }
+        line_feeds += static_cast<std::uint64_t>(std::popcount(found.line_feeds));
     }
+    masks[count] = {0, 0, 0, line_feeds};
 }
 
 #ifdef CHAN2MML_SSE2_SEARCH
@@ -64,9 +99,10 @@ namespace sse2_blocks {
 #include "convert/explanation_lanes.inc"
 }
 
-void sse2_masks(const unsigned char* bytes, std::size_t count, block_masks* masks)
+void sse2_masks(const unsigned char* bytes, std::size_t count, block_masks* masks,
+                const closed_numbers& closed, bool first_in_file)
 {
-    sse2_blocks::masks_in_lanes<sse2_operations>(bytes, count, masks);
+    sse2_blocks::masks_in_lanes<sse2_operations>(bytes, count, masks, closed, first_in_file);
 }
 
 #endif
@@ -79,9 +115,10 @@ namespace avx2_blocks {
 #include "convert/explanation_lanes.inc"
 }
 
-void avx2_masks(const unsigned char* bytes, std::size_t count, block_masks* masks)
+void avx2_masks(const unsigned char* bytes, std::size_t count, block_masks* masks,
+                const closed_numbers& closed, bool first_in_file)
 {
-    avx2_blocks::masks_in_lanes<avx2_operations>(bytes, count, masks);
+    avx2_blocks::masks_in_lanes<avx2_operations>(bytes, count, masks, closed, first_in_file);
 }
 
 CHAN2MML_END_AVX2
@@ -116,9 +153,6 @@ unsigned last_bit(std::uint64_t bits)
 {
     return 63 - static_cast<unsigned>(std::countl_zero(bits));
 }
-
-// "Channe" comes before the "l" of every marker line and near miss.
-constexpr std::uint64_t word_before_l = 6;
 
 // Whether the bytes before an "l" spell "channe" in any case, or hold a NUL
 // or a byte of a byte-order mark, which a near miss may hold inside its word.
@@ -269,6 +303,10 @@ private:
     void refill();
     void look_at_start();
     void scan_block(const block_masks& found);
+    // Counts the LFs of the blocks from `from` on that hold nothing else to
+    // look at, and gives how many they are.
+    std::size_t quiet_blocks(std::size_t from, std::size_t count);
+    closed_numbers closed() const;
     void look_at(unsigned index, std::uint64_t line_feeds, bool in_data);
     // Whether the piece is a marker line.
     bool record_marker(std::uint64_t piece_start, std::uint64_t line_number, bool in_data);
@@ -289,8 +327,8 @@ private:
     // byte stands at its file offset within a page, which the kernel copies
     // from the page cache fastest.
     unsigned char* bytes_;
-    // The masks of the blocks from scan_ on.
-    std::array<block_masks, 256> masks_;
+    // The masks of the blocks from scan_ on, and the LFs of them all.
+    std::array<block_masks, 257> masks_;
     std::uint64_t base_ = 0;
     std::size_t held_ = 0;
     std::size_t scan_ = 0;
@@ -482,6 +520,50 @@ void explainer::look_at(unsigned index, std::uint64_t line_feeds, bool in_data)
     }
 }
 
+closed_numbers explainer::closed() const
+{
+    const auto near_closed = [&](int channel) {
+        return near_miss_counts_[static_cast<std::size_t>(channel)] >= most_near_misses ||
+            (channel != 0 && explanation_.channels[static_cast<std::size_t>(channel - 1)].found);
+    };
+    const auto marker_closed = [&](int channel) {
+        return channel == 0 || channel > channel_count
+            ? near_closed(0)
+            : explanation_.channels[static_cast<std::size_t>(channel - 1)].found.has_value();
+    };
+    const auto mark = [](bool closed) { return closed ? '\xFF' : '\0'; };
+    closed_numbers numbers{};
+    for (int digit = 0; digit < 10; ++digit) {
+        numbers.near_one[digit] = mark(near_closed(digit));
+        numbers.marker_one[digit] = mark(marker_closed(digit));
+        const int teen = 10 + digit;
+        numbers.near_teen[digit] = mark(near_closed(teen <= channel_count ? teen : 0));
+        numbers.marker_teen[digit] = mark(marker_closed(teen));
+    }
+    numbers.other_two = mark(near_closed(0));
+    return numbers;
+}
+
+std::size_t explainer::quiet_blocks(std::size_t from, std::size_t count)
+{
+    if (line_feeds_ == 0 || at_end_) {
+        return 0;
+    }
+    std::size_t block = from;
+    while (block < count && (masks_[block].candidates | masks_[block].end_marks) == 0) {
+        ++block;
+    }
+    line_feeds_ += masks_[block].line_feeds_before - masks_[from].line_feeds_before;
+    for (std::size_t last = block; last > from; --last) {
+        if (const std::uint64_t line_feeds = masks_[last - 1].line_feeds; line_feeds != 0) {
+            after_line_feed_ =
+                position(scan_ + (last - 1 - from) * block_size + last_bit(line_feeds) + 1);
+            break;
+        }
+    }
+    return block - from;
+}
+
 void explainer::scan_block(const block_masks& found)
 {
     block_masks masks = found;
@@ -564,11 +646,18 @@ std::optional<listing_explanation> explainer::run()
         // The blocks whose margin ahead is held, or at the end every one left.
         const std::size_t ready = at_end_ ? (held_ - scan_ + block_size - 1) / block_size
                                           : (held_ - margin - scan_) / block_size;
-        const std::size_t count = std::min(ready, masks_.size());
-        masks_of_(bytes_ + scan_, count, masks_.data());
-        for (std::size_t block = 0; block < count && found_count_ < channel_count; ++block) {
-            scan_block(masks_[block]);
-            scan_ += block_size;
+        const std::size_t count = std::min(ready, masks_.size() - 1);
+        masks_of_(bytes_ + scan_, count, masks_.data(), closed(), position(scan_) == 0);
+        std::size_t block = 0;
+        while (block < count && found_count_ < channel_count) {
+            const std::size_t quiet = quiet_blocks(block, count);
+            block += quiet;
+            scan_ += quiet * block_size;
+            if (block < count) {
+                scan_block(masks_[block]);
+                scan_ += block_size;
+                ++block;
+            }
         }
     }
     if (failed_) {

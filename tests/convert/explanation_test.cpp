@@ -1,6 +1,9 @@
 #include "convert/explanation.h"
 
+#include <array>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,125 @@ TEST(ExplainListing, StopsReadingOnceEveryChannelIsFound)
     // The source fails at its end, which is never reached.
     listing += std::string(1 << 20, 'x');
     EXPECT_TRUE(explain_listing(chunked_source(listing, 4096, true)));
+}
+
+// Listings of lines that are marker lines, near misses, or differ from
+// either in one part, repeated so that channels are found and near misses
+// fill their quota while more of the same lines follow. About half the
+// channels have no marker line, so that their near misses are kept.
+std::string marker_like_listing(std::mt19937& random)
+{
+    const auto pick = [&random](const std::vector<std::string>& parts) {
+        return parts[std::uniform_int_distribution<std::size_t>(0, parts.size() - 1)(random)];
+    };
+    const std::vector<std::string> starts = {"", "", "", " ", "\t", "\0"s, "\xEF\xBB\xBF", "x"};
+    const std::vector<std::string> words = {"Channel",    "Channel", "Channel",
+                                            "channel",    "CHANNEL", "Chaxnel",
+                                            "Chan\0nel"s, "xhannel", "Channel\xEF\xBB\xBF",
+                                            "hannel"};
+    const std::vector<std::string> separators = {": ",  ": ",  ":",     ":  ", ":   ",
+                                                 " : ", ":\t", ": \0"s, ":x",  ""};
+    std::vector<std::string> numbers = {"0",
+                                        "00",
+                                        "01",
+                                        "05",
+                                        "17",
+                                        "20",
+                                        "99",
+                                        "100",
+                                        "016",
+                                        "1\0"
+                                        "6"s,
+                                        "1\xEF\xBB\xBF"
+                                        "6",
+                                        "",
+                                        "x"};
+    for (int channel = 1; channel <= channel_count; ++channel) {
+        numbers.push_back(std::to_string(channel));
+        numbers.push_back(std::to_string(channel));
+    }
+    const std::vector<std::string> tails = {"",
+                                            "",
+                                            "",
+                                            " ",
+                                            "\r",
+                                            "\r\r",
+                                            "  ",
+                                            "\rA",
+                                            "\r c",
+                                            "\0"s,
+                                            "\0"
+                                            "6"s,
+                                            "\xEF\xBB\xBF",
+                                            "x",
+                                            " 2",
+                                            "\xFF"};
+    const std::vector<std::string> ends = {"\n", "\r\n", "\r\n"};
+    std::array<bool, channel_count + 1> missing{};
+    for (bool& channel_missing : missing) {
+        channel_missing = std::uniform_int_distribution<int>(0, 1)(random) == 0;
+    }
+    std::string listing;
+    const std::size_t lines = std::uniform_int_distribution<std::size_t>(0, 400)(random);
+    const bool ctrl_z = std::uniform_int_distribution<int>(0, 3)(random) == 0;
+    for (std::size_t line = 0; line < lines; ++line) {
+        switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+        case 0:
+            listing += "notes cdefgab" + pick(ends);
+            break;
+        case 1:
+            listing +=
+                std::string(std::uniform_int_distribution<std::size_t>(30, 90)(random), ' ') +
+                pick(ends);
+            break;
+        default:
+            const std::string text =
+                pick(starts) + pick(words) + pick(separators) + pick(numbers) + pick(tails);
+            const std::optional<int> channel = marker_channel(text.substr(0, text.find('\0')));
+            if (!channel || !missing[static_cast<std::size_t>(*channel)]) {
+                listing += text + pick(ends);
+            }
+        }
+        if (ctrl_z && line == lines / 2) {
+            listing += "\x1A";
+        }
+    }
+    return listing;
+}
+
+// Every near miss kept, with its line, text and differences.
+std::string near_miss_texts(const listing_explanation& explanation)
+{
+    std::string text;
+    for (const near_miss& miss : explanation.near_misses) {
+        text += std::to_string(miss.line_number) + " " + miss.text + " " +
+            std::to_string(miss.differences) + "\n";
+    }
+    return text;
+}
+
+// The portable path looks at every line the vector lanes may pass over.
+// Read a block at a time, the lanes know what was found in every block
+// before the one they scan.
+TEST(ExplainListing, EverySearchPathTellsWhatThePortableOneTells)
+{
+    std::mt19937 random(20261225);
+    for (int round = 0; round < 2000; ++round) {
+        const std::string listing = marker_like_listing(random);
+        const listing_explanation expected =
+            *explain_listing(chunked_source(listing, 1 << 20), search_path::portable);
+        for (const search_path path : search_paths_here()) {
+            for (const std::size_t chunk : {std::size_t{64}, std::size_t{1} << 20}) {
+                const listing_explanation explained =
+                    *explain_listing(chunked_source(listing, chunk), path);
+                ASSERT_EQ(summary(explained), summary(expected))
+                    << "round " << round << ", path " << static_cast<int>(path) << ", chunk "
+                    << chunk;
+                ASSERT_EQ(near_miss_texts(explained), near_miss_texts(expected))
+                    << "round " << round;
+            }
+        }
+    }
 }
 
 TEST(TellsOfTrouble, ANearMissACauseOrAMarkerPastTheEnd)
