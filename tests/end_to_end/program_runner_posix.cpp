@@ -54,6 +54,47 @@ int wait_for(pid_t child, std::optional<std::chrono::milliseconds> timeout, bool
     }
 }
 
+// The program as another user can start it. The build may sit where only
+// its owner may enter (root's home, a private temporary folder), so a run
+// as another user starts a copy in a folder of its own in the system's
+// temporary folder, which every user may enter; it goes with the tests.
+class program_copy {
+public:
+    program_copy()
+        : folder_(std::filesystem::temp_directory_path() /
+                  ("chan2mml_program_" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(folder_);
+        std::filesystem::permissions(folder_, std::filesystem::perms(0755));
+        const std::filesystem::path built(CHAN2MML_PROGRAM);
+        path_ = folder_ / built.filename();
+        std::filesystem::copy_file(built, path_, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(path_, std::filesystem::perms(0755));
+    }
+    program_copy(const program_copy&) = delete;
+    program_copy& operator=(const program_copy&) = delete;
+    ~program_copy()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+};
+
+std::string program_for(const run_options& options)
+{
+    if (!options.user) {
+        return CHAN2MML_PROGRAM;
+    }
+    static const program_copy copy;
+    return copy.path().string();
+}
+
 } // namespace
 
 const std::vector<std::string>& program_emulator()
@@ -84,7 +125,7 @@ program_run run_converter_program(const std::filesystem::path& directory,
 
     std::vector<std::string> words = options.command_prefix;
     words.insert(words.end(), program_emulator().begin(), program_emulator().end());
-    words.push_back(CHAN2MML_PROGRAM);
+    words.push_back(program_for(options));
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
