@@ -267,6 +267,11 @@ int reporting_out_of_memory(Run run)
 // messages can be read.
 int pausing_on_failure(int status)
 {
+    // A run that succeeded never pauses, and asking about the console's
+    // window costs a library load.
+    if (status == 0) {
+        return status;
+    }
     if (waits_before_closing(status,
                              console_facts{platform::error_on_console(),
                                            platform::attached_processes(),

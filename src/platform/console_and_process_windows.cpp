@@ -78,7 +78,21 @@ std::size_t attached_processes()
 bool console_window_shown()
 {
     const HWND window = GetConsoleWindow();
-    return window != nullptr && IsWindowVisible(window);
+    if (window == nullptr) {
+        return false;
+    }
+    // Found when asked, not imported: loading the window library costs every
+    // run its start-up, and only a run that may pause asks.
+    const HMODULE windows = LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (windows == nullptr) {
+        return false;
+    }
+    using is_window_visible = BOOL(WINAPI*)(HWND);
+    const auto visible = reinterpret_cast<is_window_visible>(
+        reinterpret_cast<void*>(GetProcAddress(windows, "IsWindowVisible")));
+    const bool shown = visible != nullptr && visible(window);
+    FreeLibrary(windows);
+    return shown;
 }
 
 void wait_for_key()
