@@ -1,6 +1,6 @@
 // The page beside the browser's own reading of the same file, in each
-// browser engine (CHAN2MML_ENGINES narrows them), on each shape of listing
-// that bench/run times, the two timed in turn in each round; then, in each
+// browser engine (CHAN2MML_ENGINES narrows them), on nine of the shapes of
+// listing that bench/run times, the two timed in turn in each round; then, in each
 // engine, the explanation of a listing whose channel 16 is missing and
 // whose last line is "channel: 16". A benchmark, not a test.
 //
