@@ -82,9 +82,9 @@ struct avx2_operations {
     {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
     }
-    // Built where it is used. Rows of repeated bytes read from memory, kept
-    // from the compiler's sight, were measured no faster: 0.94 to 1.17 times
-    // this one's time with g++ 12, 0.88 to 1.04 with clang 14.
+    // Built where it is used, so that the compiler may keep each row in a
+    // register or build it again as it sees fit; rows read from memory are
+    // no faster.
     static vector every(char byte) { return _mm256_set1_epi8(byte); }
     static vector equal(vector one, vector other) { return _mm256_cmpeq_epi8(one, other); }
     static vector both(vector one, vector other) { return _mm256_and_si256(one, other); }
