@@ -54,27 +54,58 @@ function byob_source(reader) {
     };
 }
 
-// Where reading into a buffer of the page's own is missing: the stream's
-// pieces, handed out no larger than asked for. WebKit's worker reads its
-// files this way as fast as the browser reads them itself, and two to three
-// times faster than in slices; neither keeps its memory flat there
-// (docs/benchmark.md).
-function default_source(reader) {
+// Where reading into a buffer of the page's own is missing (WebKit): the
+// streams of the file's slices one after another, their pieces handed out no
+// larger than asked for. A stream of the whole file is read ahead of its
+// reader as far as the browser can, held in its network process, so a slice
+// bounds how far ahead that runs. Each piece's buffer is given up once the
+// converter has copied all of it: left to the garbage collector, the
+// spent pieces would pile up to about a hundred MiB (docs/benchmark.md).
+const stream_slice_size = 16 * 1024 * 1024;
+
+function release(bytes) {
+    bytes.buffer.transfer?.(0);
+}
+
+function slice_stream_source(file) {
+    let offset = 0;
+    let reader = null;
+    // What the slice being read has still to give: the next slice starts
+    // once it is all in, without waiting for its stream to say it ended.
+    let slice_left = 0;
+    let piece = null;
     let held = new Uint8Array(0);
     return {
         async read(size) {
-            if (held.length === 0) {
-                const piece = await reader.read();
-                if (piece.done) {
+            while (held.length === 0) {
+                if (slice_left === 0) {
+                    if (offset >= file.size) {
+                        return new Uint8Array(0);
+                    }
+                    const end = Math.min(offset + stream_slice_size, file.size);
+                    reader = file.slice(offset, end).stream().getReader();
+                    slice_left = end - offset;
+                    offset = end;
+                }
+                const next = await reader.read();
+                if (next.done) {
+                    // The file is shorter than when it was chosen.
+                    offset = file.size;
+                    slice_left = 0;
                     return new Uint8Array(0);
                 }
-                held = piece.value;
+                if (piece !== null) {
+                    release(piece);
+                }
+                piece = next.value;
+                held = piece;
+                slice_left -= Math.min(slice_left, piece.length);
             }
             const given = held.subarray(0, size);
             held = held.subarray(given.length);
             return given;
         },
-        cancel: () => reader.cancel(),
+        cancel: async () => reader?.cancel(),
     };
 }
 
@@ -96,13 +127,13 @@ function source_for(file) {
         return slice_source(file);
     }
     const stream = file.stream();
-    let reader = null;
     try {
-        reader = stream.getReader({ mode: 'byob' });
+        return byob_source(stream.getReader({ mode: 'byob' }));
     } catch {
         // Only byte streams give such a reader, and not every browser's files are byte streams.
+        stream.cancel().catch(() => {});
+        return slice_stream_source(file);
     }
-    return reader ? byob_source(reader) : default_source(stream.getReader());
 }
 
 // The converter's reads of the file, counted for the page; null for a read

@@ -350,9 +350,7 @@ export function page_tests(engine) {
 
         // The sum over every process of the browser, sampled as it converts:
         // a copy of the file's bytes kept anywhere would show as hundreds of MiB.
-        test('a 1 GiB listing converts with the browser\'s memory flat', {
-            todo: engine === 'webkit' ? 'WebKit holds 0.6–0.8 GiB more while it reads the file (docs/benchmark.md)' : false,
-        }, async (t) => {
+        test('a 1 GiB listing converts with the browser\'s memory flat', async (t) => {
             const page = await open_page(browser, `${server.origin}/`);
             await page.wait_for(() => document.readyState === 'complete');
             const listing = generated_listing('huge.txt', 1024);
