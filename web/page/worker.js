@@ -56,16 +56,12 @@ function byob_source(reader) {
 
 // Where reading into a buffer of the page's own is missing (WebKit): the
 // streams of the file's slices one after another, their pieces handed out no
-// larger than asked for. A stream of the whole file is read ahead of its
-// reader as far as the browser can, held in its network process, so a slice
-// bounds how far ahead that runs. Each piece's buffer is given up once the
-// converter has copied all of it: left to the garbage collector, the
-// spent pieces would pile up to about a hundred MiB (docs/benchmark.md).
+// larger than asked for. WebKit reads a stream ahead of its reader as far as
+// it goes, holding what it read in its network process, so a slice bounds
+// how far that runs. Each piece's buffer is given up once the converter has
+// copied all of it: left to the garbage collector, spent pieces pile up to
+// about a hundred MiB (docs/benchmark.md).
 const stream_slice_size = 16 * 1024 * 1024;
-
-function release(bytes) {
-    bytes.buffer.transfer?.(0);
-}
 
 function slice_stream_source(file) {
     let offset = 0;
@@ -94,9 +90,7 @@ function slice_stream_source(file) {
                     slice_left = 0;
                     return new Uint8Array(0);
                 }
-                if (piece !== null) {
-                    release(piece);
-                }
+                piece?.buffer.transfer?.(0);
                 piece = next.value;
                 held = piece;
                 slice_left -= Math.min(slice_left, piece.length);
