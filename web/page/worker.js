@@ -116,18 +116,24 @@ function slice_source(file) {
     };
 }
 
+// Whether files' streams are byte streams, which give a reader into the
+// page's own buffer, asked of an empty blob's: a file's stream starts
+// reading once it is made, and WebKit's reads on to the file's end even
+// after it is cancelled, so none is made only to ask.
+function byob_readers() {
+    try {
+        new Blob().stream().getReader({ mode: 'byob' }).releaseLock();
+        return true;
+    } catch {
+        return false;
+    }
+}
+
 function source_for(file) {
     if (typeof file.stream !== 'function') {
         return slice_source(file);
     }
-    const stream = file.stream();
-    try {
-        return byob_source(stream.getReader({ mode: 'byob' }));
-    } catch {
-        // Only byte streams give such a reader, and not every browser's files are byte streams.
-        stream.cancel().catch(() => {});
-        return slice_stream_source(file);
-    }
+    return byob_readers() ? byob_source(file.stream().getReader({ mode: 'byob' })) : slice_stream_source(file);
 }
 
 // The converter's reads of the file, counted for the page; null for a read
