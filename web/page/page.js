@@ -170,10 +170,11 @@ function keep_spare_worker() {
     });
 }
 
+// The next spare is started once the file that took this one is converted,
+// so that its start takes nothing from that conversion.
 function take_worker() {
     const taken = spare_worker ?? start_worker();
     spare_worker = null;
-    taken.then(keep_spare_worker, () => {});
     return taken;
 }
 
@@ -375,11 +376,13 @@ async function update_download_all() {
     download_all_unavailable.hidden = true;
 }
 
-function show_converted(item, file, { bytes, output_name, read }, milliseconds) {
+// The download is made first, and the file timed from its choice to it.
+function show_converted(item, file, { bytes, output_name, read }, chosen) {
     const link = item.querySelector('.download');
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     link.download = output_name;
     link.replaceChildren('Download ', name_element(output_name));
+    item.dataset.milliseconds = Math.round(performance.now() - chosen);
     const stopped = read < file.size ? `, read ${size_text(read)} of ${size_text(file.size)}` : '';
     const summary = item.querySelector('.summary');
     summary.textContent = `${size_text(bytes.length)}${stopped}`;
@@ -396,7 +399,6 @@ function show_converted(item, file, { bytes, output_name, read }, milliseconds) 
     item.querySelector('.outcome').hidden = false;
     item.querySelector('.reading').hidden = true;
     item.dataset.read = read;
-    item.dataset.milliseconds = Math.round(milliseconds);
     item.dataset.state = 'converted';
     converted_files.push({ name: output_name, bytes });
     update_download_all();
@@ -532,6 +534,7 @@ function run_worker(file, item, worker, chosen, release) {
             }
             settled = true;
             worker.terminate();
+            keep_spare_worker();
             show();
             resolve();
         };
@@ -539,9 +542,10 @@ function run_worker(file, item, worker, chosen, release) {
             if (data.type === 'progress') {
                 show_progress(item, data.read, file.size);
             } else if (data.type === 'converted') {
-                show_converted(item, file, data, performance.now() - chosen);
+                show_converted(item, file, data, chosen);
                 show_explaining(item, 0, file.size);
                 release();
+                keep_spare_worker();
             } else if (data.type === 'explaining') {
                 show_explaining(item, data.read, file.size);
             } else if (data.type === 'explained') {
@@ -561,7 +565,7 @@ function run_worker(file, item, worker, chosen, release) {
                 : show_failure(item, `The converter stopped: ${event.message || 'its script could not be loaded'}`)));
         };
         worker.onmessageerror = () => settle(() => show_failure(item, 'The converter sent a result the page could not read.'));
-        worker.postMessage({ file });
+        worker.postMessage({ file, size: file.size });
     });
 }
 

@@ -105,25 +105,57 @@ function source_for(file) {
     return reader ? byob_source(reader) : default_source(stream.getReader());
 }
 
-// The converter's reads of the file, counted for the page; null for a read
-// that failed. A File's size is fixed when it is chosen, so its end is known
-// without asking the stream once more: Chromium's stream of a large file now
-// and then never answers the read after its last bytes.
-function feed(converter, file, on_read) {
+// The converter's reads of the file, each copied into its memory at the
+// address it gives and counted for the page; -1 for a read that failed. The
+// next piece is asked for as soon as one is copied, so that the browser reads
+// it while the converter works through the last. The page gives the File's
+// size, fixed when it was chosen, so its end is known without asking the
+// stream once more (Chromium's stream of a large file now and then never
+// answers the read after its last bytes), and without asking the File here
+// (WebKit's worker waits on the page's thread for it).
+function feed(converter, file, size, on_read) {
     const source = source_for(file);
     let read = 0;
-    converter.readListingBytes = async (size) => {
-        if (read >= file.size) {
-            return new Uint8Array(0);
+    let received = 0;
+    // Bytes read and not yet copied; the next piece, as bytes or null for a failure.
+    let held = new Uint8Array(0);
+    let next = null;
+    let piece_size = 0;
+    const ask = () => {
+        next = received >= size ? Promise.resolve(new Uint8Array(0))
+            : source.read(piece_size).then((bytes) => {
+                received += bytes.length;
+                return bytes;
+            }, () => null);
+    };
+    converter.readListingBytes = async (address, wanted) => {
+        piece_size = wanted;
+        if (held.length === 0) {
+            if (next === null) {
+                ask();
+            }
+            const piece = await next;
+            next = null;
+            if (piece === null) {
+                return -1;
+            }
+            if (piece.length === 0) {
+                received = size;
+                return 0;
+            }
+            held = piece;
         }
-        try {
-            const bytes = await source.read(size);
-            read += bytes.length;
-            on_read(read);
-            return bytes;
-        } catch {
-            return null;
+        const count = Math.min(held.length, wanted);
+        converter.HEAPU8.set(held.subarray(0, count), address);
+        held = held.subarray(count);
+        read += count;
+        // A piece stays the source's until it is all copied: only then may
+        // the source fill its buffer again.
+        if (held.length === 0) {
+            ask();
         }
+        on_read(read);
+        return count;
     };
     return {
         read: () => read,
@@ -148,7 +180,7 @@ function take_result(converter) {
     return converter.HEAPU8.slice(start, start + converter._result_size());
 }
 
-async function convert(converter, file) {
+async function convert(converter, file, size) {
     const name = (function_name) => converter.ccall(function_name, 'string', ['string'], [file.name]);
 
     // Each pass reports its progress as its own kind of message.
@@ -162,7 +194,7 @@ async function convert(converter, file) {
             }
         };
     };
-    const reading = feed(converter, file, pass_progress('progress'));
+    const reading = feed(converter, file, size, pass_progress('progress'));
     const converted = await converter.ccall('convert_file', 'boolean', [], [], { async: true });
     reading.stop();
     if (!converted) {
@@ -172,7 +204,7 @@ async function convert(converter, file) {
     const bytes = take_result(converter);
     self.postMessage({ type: 'converted', bytes, output_name: name('output_name'), read: reading.read() },
         [bytes.buffer]);
-    const again = feed(converter, file, pass_progress('explaining'));
+    const again = feed(converter, file, size, pass_progress('explaining'));
     const explained = await converter.ccall('explain_file', 'boolean', [], [], { async: true });
     again.stop();
     // The one reading of the explanation's wire form.
@@ -181,9 +213,9 @@ async function convert(converter, file) {
 }
 
 // The page hands over the compiled converter first, so that this worker is
-// ready before its file is chosen, and then the file.
+// ready before its file is chosen, and then the file and its size.
 let ready_converter = null;
-self.onmessage = ({ data: { module, file } }) => {
+self.onmessage = ({ data: { module, file, size } }) => {
     if (module) {
         if (script_failure) {
             fail(`converter.js: ${reason_of(script_failure)}`);
@@ -195,5 +227,5 @@ self.onmessage = ({ data: { module, file } }) => {
         }, (error) => fail(`converter.wasm: ${reason_of(error)}`));
         return;
     }
-    convert(ready_converter, file).catch((error) => fail(`The converter stopped: ${reason_of(error)}`));
+    convert(ready_converter, file, size).catch((error) => fail(`The converter stopped: ${reason_of(error)}`));
 };
