@@ -107,8 +107,9 @@ function source_for(file) {
 
 // The converter's reads of the file, each copied into its memory at the
 // address it gives and counted for the page; -1 for a read that failed. The
-// next piece is asked for as soon as one is copied, so that the browser reads
-// it while the converter works through the last. The page gives the File's
+// first piece is asked for at once, and each next one as soon as the last is
+// copied, so that the browser reads while the converter starts and while it
+// works through the last piece. The page gives the File's
 // size, fixed when it was chosen, so its end is known without asking the
 // stream once more (Chromium's stream of a large file now and then never
 // answers the read after its last bytes), and without asking the File here
@@ -117,30 +118,26 @@ function feed(converter, file, size, on_read) {
     const source = source_for(file);
     let read = 0;
     let received = 0;
-    // Bytes read and not yet copied; the next piece, as bytes or null for a failure.
+    // As much as the converter asked for last; its buffer's size at first.
+    let piece_size = 256 * 1024;
+    // The next piece: its bytes, none at the end, or null for a failure,
+    // which each later call gives again.
+    const read_piece = () => (received >= size ? Promise.resolve(new Uint8Array(0))
+        : source.read(piece_size).then((bytes) => {
+            received += bytes.length;
+            return bytes;
+        }, () => null));
+    let next = read_piece();
+    // Bytes read and not yet copied.
     let held = new Uint8Array(0);
-    let next = null;
-    let piece_size = 0;
-    const ask = () => {
-        next = received >= size ? Promise.resolve(new Uint8Array(0))
-            : source.read(piece_size).then((bytes) => {
-                received += bytes.length;
-                return bytes;
-            }, () => null);
-    };
     converter.readListingBytes = async (address, wanted) => {
         piece_size = wanted;
         if (held.length === 0) {
-            if (next === null) {
-                ask();
-            }
             const piece = await next;
-            next = null;
             if (piece === null) {
                 return -1;
             }
             if (piece.length === 0) {
-                received = size;
                 return 0;
             }
             held = piece;
@@ -152,7 +149,7 @@ function feed(converter, file, size, on_read) {
         // A piece stays the source's until it is all copied: only then may
         // the source fill its buffer again.
         if (held.length === 0) {
-            ask();
+            next = read_piece();
         }
         on_read(read);
         return count;
