@@ -170,11 +170,10 @@ function keep_spare_worker() {
     });
 }
 
-// The next spare is started once the file that took this one is converted,
-// so that its start takes nothing from that conversion.
 function take_worker() {
     const taken = spare_worker ?? start_worker();
     spare_worker = null;
+    taken.then(keep_spare_worker, () => {});
     return taken;
 }
 
@@ -534,7 +533,6 @@ function run_worker(file, item, worker, chosen, release) {
             }
             settled = true;
             worker.terminate();
-            keep_spare_worker();
             show();
             resolve();
         };
@@ -545,7 +543,6 @@ function run_worker(file, item, worker, chosen, release) {
                 show_converted(item, file, data, chosen);
                 show_explaining(item, 0, file.size);
                 release();
-                keep_spare_worker();
             } else if (data.type === 'explaining') {
                 show_explaining(item, data.read, file.size);
             } else if (data.type === 'explained') {
