@@ -5,9 +5,11 @@
 // download under its name, its bytes made readable, and once explained, the
 // channels found and why a channel is missing when one is.
 
-// Conversions running at once; further files wait their turn. A worker that
-// has converted its file and is explaining it holds no turn.
-const most_workers_at_once = 4;
+// Conversions running at once: a handful of files chosen together all start,
+// and a folder of hundreds does not start hundreds of workers; further files
+// wait their turn. A worker that has converted its file and is explaining it
+// holds no turn.
+const most_workers_at_once = 8;
 // The two header lines that open every converted file.
 const header_line_count = 2;
 // How long the page waits for each of its own files; a link that has not
@@ -540,6 +542,7 @@ function run_worker(file, item, worker, chosen, release) {
             if (data.type === 'progress') {
                 show_progress(item, data.read, file.size);
             } else if (data.type === 'converted') {
+                item.dataset.converted_at = performance.now();
                 show_converted(item, file, data, chosen);
                 show_explaining(item, 0, file.size);
                 release();
