@@ -1,10 +1,10 @@
 // The WebAssembly side of the page. The worker sets Module.readListingBytes
 // to a function that copies the next bytes of its file into the conversion's
-// memory; the conversion pulls
-// them through it exactly as the program reads a listing from disk. The file
-// can only be read asynchronously without a copy of each piece left behind
-// for the garbage collector, so the conversion waits for each read
-// (emscripten's Asyncify) while to its own code the read stays a plain call.
+// memory; the conversion pulls them through it exactly as the program reads a
+// listing from disk. The file can only be read asynchronously without a copy
+// of each piece left behind for the garbage collector, so the conversion
+// waits for each read (emscripten's Asyncify) while to its own code the read
+// stays a plain call.
 #include <emscripten.h>
 
 #include <cstddef>
