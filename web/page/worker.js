@@ -109,11 +109,11 @@ function source_for(file) {
 // address it gives and counted for the page; -1 for a read that failed. The
 // first piece is asked for at once, and each next one as soon as the last is
 // copied, so that the browser reads while the converter starts and while it
-// works through the last piece. The page gives the File's
-// size, fixed when it was chosen, so its end is known without asking the
-// stream once more (Chromium's stream of a large file now and then never
-// answers the read after its last bytes), and without asking the File here
-// (WebKit's worker waits on the page's thread for it).
+// works through the last piece. The page gives the File's size, fixed when
+// it was chosen, so its end is known without asking the stream once more
+// (Chromium's stream of a large file now and then never answers the read
+// after its last bytes), and without asking the File here (WebKit's worker
+// waits on the page's thread for it).
 function feed(converter, file, size, on_read) {
     const source = source_for(file);
     let read = 0;

@@ -7,10 +7,10 @@
 //   node web/tests/benchmark.mjs [MEBIBYTES [ROUNDS]]     (200 MiB and 3 rounds unless given)
 //
 // For each shape it prints the median time from choosing the file to its
-// download, the median time to read the file through once as a
-// stream, and their ratio (the target is at most 1.2). For each engine it
-// prints the median time from choosing the file to its explanation beside
-// the same reading (the target is at most 2.5).
+// download, the median time to read the file through once as a stream, and
+// their ratio (the target is at most 1.2). For each engine it prints the
+// median time from choosing the file to its explanation beside the same
+// reading (the target is at most 2.5).
 import fs from 'node:fs';
 
 import { engines, launch } from './support/browsers.mjs';
