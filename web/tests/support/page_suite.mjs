@@ -215,8 +215,10 @@ export function page_tests(engine) {
 
         test('five large files start at once, and one being explained holds no turn from one waiting', async () => {
             const page = await open_page(browser, `${server.origin}/`);
-            // Channel 16 is missing from each, so each is read through once more.
-            const listing = generated_listing('turns.txt', 64, 'notes');
+            // Channel 16 is missing from each, so each is read through once
+            // more; each large enough that converting it takes longer than
+            // starting a worker.
+            const listing = generated_listing('turns.txt', 128, 'notes');
             // One more than run at once.
             const count = 9;
             const listings = Array.from({ length: count }, (_, copy) => {
