@@ -5,9 +5,11 @@
 // download under its name, its bytes made readable, and once explained, the
 // channels found and why a channel is missing when one is.
 
-// Conversions running at once; further files wait their turn. A worker that
-// has converted its file and is explaining it holds no turn.
-const most_workers_at_once = 4;
+// Conversions running at once: a handful of files chosen together all start,
+// and a folder of hundreds does not start hundreds of workers; further files
+// wait their turn. A worker that has converted its file and is explaining it
+// holds no turn.
+const most_workers_at_once = 8;
 // The two header lines that open every converted file.
 const header_line_count = 2;
 // How long the page waits for each of its own files; a link that has not
@@ -375,11 +377,13 @@ async function update_download_all() {
     download_all_unavailable.hidden = true;
 }
 
-function show_converted(item, file, { bytes, output_name, read }, milliseconds) {
+// The download is made first, and the file timed from its choice to it.
+function show_converted(item, file, { bytes, output_name, read }, chosen) {
     const link = item.querySelector('.download');
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     link.download = output_name;
     link.replaceChildren('Download ', name_element(output_name));
+    item.dataset.milliseconds = Math.round(performance.now() - chosen);
     const stopped = read < file.size ? `, read ${size_text(read)} of ${size_text(file.size)}` : '';
     const summary = item.querySelector('.summary');
     summary.textContent = `${size_text(bytes.length)}${stopped}`;
@@ -396,7 +400,6 @@ function show_converted(item, file, { bytes, output_name, read }, milliseconds) 
     item.querySelector('.outcome').hidden = false;
     item.querySelector('.reading').hidden = true;
     item.dataset.read = read;
-    item.dataset.milliseconds = Math.round(milliseconds);
     item.dataset.state = 'converted';
     converted_files.push({ name: output_name, bytes });
     update_download_all();
@@ -539,7 +542,8 @@ function run_worker(file, item, worker, chosen, release) {
             if (data.type === 'progress') {
                 show_progress(item, data.read, file.size);
             } else if (data.type === 'converted') {
-                show_converted(item, file, data, performance.now() - chosen);
+                item.dataset.converted_at = performance.now();
+                show_converted(item, file, data, chosen);
                 show_explaining(item, 0, file.size);
                 release();
             } else if (data.type === 'explaining') {
@@ -561,7 +565,7 @@ function run_worker(file, item, worker, chosen, release) {
                 : show_failure(item, `The converter stopped: ${event.message || 'its script could not be loaded'}`)));
         };
         worker.onmessageerror = () => settle(() => show_failure(item, 'The converter sent a result the page could not read.'));
-        worker.postMessage({ file });
+        worker.postMessage({ file, size: file.size });
     });
 }
 

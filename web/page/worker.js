@@ -63,7 +63,7 @@ function byob_source(reader) {
 // about a hundred MiB (docs/benchmark.md).
 const stream_slice_size = 16 * 1024 * 1024;
 
-function slice_stream_source(file) {
+function slice_stream_source(file, size) {
     let offset = 0;
     let reader = null;
     // What the slice being read has still to give: the next slice starts
@@ -72,13 +72,13 @@ function slice_stream_source(file) {
     let piece = null;
     let held = new Uint8Array(0);
     return {
-        async read(size) {
+        async read(wanted) {
             while (held.length === 0) {
                 if (slice_left === 0) {
-                    if (offset >= file.size) {
+                    if (offset >= size) {
                         return new Uint8Array(0);
                     }
-                    const end = Math.min(offset + stream_slice_size, file.size);
+                    const end = Math.min(offset + stream_slice_size, size);
                     reader = file.slice(offset, end).stream().getReader();
                     slice_left = end - offset;
                     offset = end;
@@ -86,7 +86,7 @@ function slice_stream_source(file) {
                 const next = await reader.read();
                 if (next.done) {
                     // The file is shorter than when it was chosen.
-                    offset = file.size;
+                    offset = size;
                     slice_left = 0;
                     return new Uint8Array(0);
                 }
@@ -95,7 +95,7 @@ function slice_stream_source(file) {
                 held = piece;
                 slice_left -= Math.min(slice_left, piece.length);
             }
-            const given = held.subarray(0, size);
+            const given = held.subarray(0, wanted);
             held = held.subarray(given.length);
             return given;
         },
@@ -129,32 +129,61 @@ function byob_readers() {
     }
 }
 
-function source_for(file) {
+function source_for(file, size) {
     if (typeof file.stream !== 'function') {
         return slice_source(file);
     }
-    return byob_readers() ? byob_source(file.stream().getReader({ mode: 'byob' })) : slice_stream_source(file);
+    return byob_readers() ? byob_source(file.stream().getReader({ mode: 'byob' })) : slice_stream_source(file, size);
 }
 
-// The converter's reads of the file, counted for the page; null for a read
-// that failed. A File's size is fixed when it is chosen, so its end is known
-// without asking the stream once more: Chromium's stream of a large file now
-// and then never answers the read after its last bytes.
-function feed(converter, file, on_read) {
-    const source = source_for(file);
+// The converter's reads of the file, each copied into its memory at the
+// address it gives and counted for the page; -1 for a read that failed. The
+// first piece is asked for at once, and each next one as soon as the last is
+// copied, so that the browser reads while the converter starts and while it
+// works through the last piece. The page gives the File's size, fixed when
+// it was chosen, so its end is known without asking the stream once more
+// (Chromium's stream of a large file now and then never answers the read
+// after its last bytes), and without asking the File here (WebKit's worker
+// waits on the page's thread for it).
+function feed(converter, file, size, on_read) {
+    const source = source_for(file, size);
     let read = 0;
-    converter.readListingBytes = async (size) => {
-        if (read >= file.size) {
-            return new Uint8Array(0);
-        }
-        try {
-            const bytes = await source.read(size);
-            read += bytes.length;
-            on_read(read);
+    let received = 0;
+    // As much as the converter asked for last; its buffer's size at first.
+    let piece_size = 256 * 1024;
+    // The next piece: its bytes, none at the end, or null for a failure,
+    // which each later call gives again.
+    const read_piece = () => (received >= size ? Promise.resolve(new Uint8Array(0))
+        : source.read(piece_size).then((bytes) => {
+            received += bytes.length;
             return bytes;
-        } catch {
-            return null;
+        }, () => null));
+    let next = read_piece();
+    // Bytes read and not yet copied.
+    let held = new Uint8Array(0);
+    converter.readListingBytes = async (address, wanted) => {
+        piece_size = wanted;
+        if (held.length === 0) {
+            const piece = await next;
+            if (piece === null) {
+                return -1;
+            }
+            if (piece.length === 0) {
+                return 0;
+            }
+            held = piece;
         }
+        const count = Math.min(held.length, wanted);
+        converter.HEAPU8.set(held.subarray(0, count), address);
+        held = held.subarray(count);
+        read += count;
+        // A piece stays the source's until it is all copied: only then may
+        // the source fill its buffer again.
+        if (held.length === 0) {
+            next = read_piece();
+        }
+        on_read(read);
+        return count;
     };
     return {
         read: () => read,
@@ -179,7 +208,7 @@ function take_result(converter) {
     return converter.HEAPU8.slice(start, start + converter._result_size());
 }
 
-async function convert(converter, file) {
+async function convert(converter, file, size) {
     const name = (function_name) => converter.ccall(function_name, 'string', ['string'], [file.name]);
 
     // Each pass reports its progress as its own kind of message.
@@ -193,7 +222,7 @@ async function convert(converter, file) {
             }
         };
     };
-    const reading = feed(converter, file, pass_progress('progress'));
+    const reading = feed(converter, file, size, pass_progress('progress'));
     const converted = await converter.ccall('convert_file', 'boolean', [], [], { async: true });
     reading.stop();
     if (!converted) {
@@ -203,7 +232,7 @@ async function convert(converter, file) {
     const bytes = take_result(converter);
     self.postMessage({ type: 'converted', bytes, output_name: name('output_name'), read: reading.read() },
         [bytes.buffer]);
-    const again = feed(converter, file, pass_progress('explaining'));
+    const again = feed(converter, file, size, pass_progress('explaining'));
     const explained = await converter.ccall('explain_file', 'boolean', [], [], { async: true });
     again.stop();
     // The one reading of the explanation's wire form.
@@ -212,9 +241,9 @@ async function convert(converter, file) {
 }
 
 // The page hands over the compiled converter first, so that this worker is
-// ready before its file is chosen, and then the file.
+// ready before its file is chosen, and then the file and its size.
 let ready_converter = null;
-self.onmessage = ({ data: { module, file } }) => {
+self.onmessage = ({ data: { module, file, size } }) => {
     if (module) {
         if (script_failure) {
             fail(`converter.js: ${reason_of(script_failure)}`);
@@ -226,5 +255,5 @@ self.onmessage = ({ data: { module, file } }) => {
         }, (error) => fail(`converter.wasm: ${reason_of(error)}`));
         return;
     }
-    convert(ready_converter, file).catch((error) => fail(`The converter stopped: ${reason_of(error)}`));
+    convert(ready_converter, file, size).catch((error) => fail(`The converter stopped: ${reason_of(error)}`));
 };

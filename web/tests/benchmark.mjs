@@ -7,10 +7,10 @@
 //   node web/tests/benchmark.mjs [MEBIBYTES [ROUNDS]]     (200 MiB and 3 rounds unless given)
 //
 // For each shape it prints the median time from choosing the file to its
-// converted file, the median time to read the file through once as a
-// stream, and their ratio (the target is at most 1.2). For each engine it
-// prints the median time from choosing the file to its explanation beside
-// the same reading (the target is at most 2.5).
+// download, the median time to read the file through once as a stream, and
+// their ratio (the target is at most 1.2). For each engine it prints the
+// median time from choosing the file to its explanation beside the same
+// reading (the target is at most 2.5).
 import fs from 'node:fs';
 
 import { engines, launch } from './support/browsers.mjs';
@@ -63,9 +63,15 @@ for (const engine of chosen_engines) {
     const page = await browser.new_page();
     await page.goto(`${server.origin}/`);
     await add_reading_input(page);
+    // One round untimed, so that no shape's times hold the engine's first
+    // compiling of the page's code and of the reading's.
+    await page.set_files([listings[0]], 'read-only');
+    await page.set_files([listings[0]]);
+    await finished(page, 0, 300_000);
+    await read_once(page);
     console.log(`${engine}, ${mebibytes} MiB, median of ${rounds}`);
     console.log('shape        page ms  read ms  ratio');
-    let index = 0;
+    let index = 1;
     for (const [shape_index, shape] of shapes.entries()) {
         await page.set_files([listings[shape_index]], 'read-only');
         const page_times = [];
@@ -96,9 +102,12 @@ for (const engine of chosen_engines) {
     await engine_page.goto(`${server.origin}/`);
     await add_reading_input(engine_page);
     await engine_page.set_files([near_miss_last], 'read-only');
+    await engine_page.set_files([near_miss_last]);
+    await finished(engine_page, 0, 300_000);
+    await read_once(engine_page);
     const page_times = [];
     const read_times = [];
-    for (let round = 0; round < rounds; round += 1) {
+    for (let round = 1; round <= rounds; round += 1) {
         await engine_page.set_files([near_miss_last]);
         await finished(engine_page, round, 300_000);
         page_times.push(await engine_page.evaluate((at) => {

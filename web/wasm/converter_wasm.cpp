@@ -1,9 +1,10 @@
 // The WebAssembly side of the page. The worker sets Module.readListingBytes
-// to a function that reads the next bytes of its file; the conversion pulls
-// them through it exactly as the program reads a listing from disk. The file
-// can only be read asynchronously without a copy of each piece left behind
-// for the garbage collector, so the conversion waits for each read
-// (emscripten's Asyncify) while to its own code the read stays a plain call.
+// to a function that copies the next bytes of its file into the conversion's
+// memory; the conversion pulls them through it exactly as the program reads a
+// listing from disk. The file can only be read asynchronously without a copy
+// of each piece left behind for the garbage collector, so the conversion
+// waits for each read (emscripten's Asyncify) while to its own code the read
+// stays a plain call.
 #include <emscripten.h>
 
 #include <cstddef>
@@ -19,16 +20,11 @@
 namespace {
 
 // At most `size` further bytes of the file into `buffer`: how many, 0 at its
-// end, -1 when the file could not be read.
+// end, -1 when the file could not be read. The worker copies them in itself.
 // The body is JavaScript, which would otherwise be laid out as C++.
 // clang-format off
 EM_ASYNC_JS(std::ptrdiff_t, read_listing_bytes, (char* buffer, std::size_t size), {
-    const bytes = await Module["readListingBytes"](size);
-    if (bytes === null) {
-        return -1;
-    }
-    HEAPU8.set(bytes, buffer);
-    return bytes.length;
+    return await Module["readListingBytes"](buffer, size);
 });
 // clang-format on
 

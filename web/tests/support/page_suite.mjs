@@ -193,7 +193,6 @@ export function page_tests(engine) {
                 { name: 'Song.TXT', bytes: song },
                 { name: 'Ärger ABC.txt', bytes: latin1('Channel: 2\r\nL4 \xe9\tC#&C#\rD\r\nChannel: 1\r\nr1\r\n') },
                 { name: 'Notes.Txt', bytes: latin1('Remember to write the bass line\r\n') },
-                // More files than run at once: these wait for a worker.
                 ...['Intro.TXT', 'VERSE.txt', 'Outro.mml'].map((name, index) =>
                     ({ name, bytes: latin1(`Channel: ${index + 1}\r\nCDE#\r\n`) })),
             ];
@@ -236,28 +235,37 @@ export function page_tests(engine) {
             await page.close();
         });
 
-        test('a file being explained holds no turn from a file waiting to be converted', async () => {
+        test('five large files start at once, and one being explained holds no turn from one waiting', async () => {
             const page = await open_page(browser, `${server.origin}/`);
-            // Channel 16 is missing from each, so each is read through once more.
-            const listing = generated_listing('turns.txt', 64, 'notes');
-            const listings = [1, 2, 3, 4, 5].map((copy) => {
-                const name = listing.replace(/\.txt$/, `-${copy}.txt`);
+            // Channel 16 is missing from each, so each is read through once
+            // more; each large enough that converting it takes longer than
+            // starting a worker.
+            const listing = generated_listing('turns.txt', 128, 'notes');
+            // One more than run at once.
+            const count = 9;
+            const listings = Array.from({ length: count }, (_, copy) => {
+                const name = listing.replace(/\.txt$/, `-${copy + 1}.txt`);
                 fs.linkSync(listing, name);
                 return name;
             });
             await page.set_files(listings);
             const times = [];
-            for (let index = 0; index < 5; index += 1) {
+            for (let index = 0; index < count; index += 1) {
                 assert.equal(await finished(page, index, 120_000), 'converted');
                 times.push(await page.evaluate((at) => {
                     const item = document.querySelectorAll('#results > .result')[at];
                     const started = Number(item.dataset.started_at);
-                    return { started, explained: started + Number(item.dataset.explained_milliseconds) };
+                    return { started, converted: Number(item.dataset.converted_at),
+                        explained: started + Number(item.dataset.explained_milliseconds) };
                 }, index));
             }
-            // The fifth starts when the first of the four is converted, before any is explained.
-            const first_explained = Math.min(...times.slice(0, 4).map(({ explained }) => explained));
-            assert.ok(times[4].started <= first_explained + 1, JSON.stringify(times));
+            const running = times.slice(0, count - 1);
+            // Every file but the last starts before any is converted: the first five and more at once.
+            const first_converted = Math.min(...running.map(({ converted }) => converted));
+            assert.ok(running.every(({ started }) => started < first_converted), JSON.stringify(times));
+            // The last starts when the first of them is converted, before any is explained.
+            const first_explained = Math.min(...running.map(({ explained }) => explained));
+            assert.ok(times[count - 1].started <= first_explained + 1, JSON.stringify(times));
             for (const name of [listing, ...listings]) {
                 fs.rmSync(name);
             }
