@@ -54,27 +54,52 @@ function byob_source(reader) {
     };
 }
 
-// Where reading into a buffer of the page's own is missing: the stream's
-// pieces, handed out no larger than asked for. WebKit's worker reads its
-// files this way as fast as the browser reads them itself, and two to three
-// times faster than in slices; neither keeps its memory flat there
-// (docs/benchmark.md).
-function default_source(reader) {
+// Where reading into a buffer of the page's own is missing (WebKit): the
+// streams of the file's slices one after another, their pieces handed out no
+// larger than asked for. WebKit reads a stream ahead of its reader as far as
+// it goes, holding what it read in its network process, so a slice bounds
+// how far that runs. Each piece's buffer is given up once the converter has
+// copied all of it: left to the garbage collector, spent pieces pile up to
+// about a hundred MiB (docs/benchmark.md).
+const stream_slice_size = 16 * 1024 * 1024;
+
+function slice_stream_source(file, size) {
+    let offset = 0;
+    let reader = null;
+    // What the slice being read has still to give: the next slice starts
+    // once it is all in, without waiting for its stream to say it ended.
+    let slice_left = 0;
+    let piece = null;
     let held = new Uint8Array(0);
     return {
-        async read(size) {
-            if (held.length === 0) {
-                const piece = await reader.read();
-                if (piece.done) {
+        async read(wanted) {
+            while (held.length === 0) {
+                if (slice_left === 0) {
+                    if (offset >= size) {
+                        return new Uint8Array(0);
+                    }
+                    const end = Math.min(offset + stream_slice_size, size);
+                    reader = file.slice(offset, end).stream().getReader();
+                    slice_left = end - offset;
+                    offset = end;
+                }
+                const next = await reader.read();
+                if (next.done) {
+                    // The file is shorter than when it was chosen.
+                    offset = size;
+                    slice_left = 0;
                     return new Uint8Array(0);
                 }
-                held = piece.value;
+                piece?.buffer.transfer?.(0);
+                piece = next.value;
+                held = piece;
+                slice_left -= Math.min(slice_left, piece.length);
             }
-            const given = held.subarray(0, size);
+            const given = held.subarray(0, wanted);
             held = held.subarray(given.length);
             return given;
         },
-        cancel: () => reader.cancel(),
+        cancel: async () => reader?.cancel(),
     };
 }
 
@@ -91,18 +116,24 @@ function slice_source(file) {
     };
 }
 
-function source_for(file) {
+// Whether files' streams are byte streams, which give a reader into the
+// page's own buffer, asked of an empty blob's: a file's stream starts
+// reading once it is made, and WebKit's reads on to the file's end even
+// after it is cancelled, so none is made only to ask.
+function byob_readers() {
+    try {
+        new Blob().stream().getReader({ mode: 'byob' }).releaseLock();
+        return true;
+    } catch {
+        return false;
+    }
+}
+
+function source_for(file, size) {
     if (typeof file.stream !== 'function') {
         return slice_source(file);
     }
-    const stream = file.stream();
-    let reader = null;
-    try {
-        reader = stream.getReader({ mode: 'byob' });
-    } catch {
-        // Only byte streams give such a reader, and not every browser's files are byte streams.
-    }
-    return reader ? byob_source(reader) : default_source(stream.getReader());
+    return byob_readers() ? byob_source(file.stream().getReader({ mode: 'byob' })) : slice_stream_source(file, size);
 }
 
 // The converter's reads of the file, each copied into its memory at the
@@ -115,7 +146,7 @@ function source_for(file) {
 // after its last bytes), and without asking the File here (WebKit's worker
 // waits on the page's thread for it).
 function feed(converter, file, size, on_read) {
-    const source = source_for(file);
+    const source = source_for(file, size);
     let read = 0;
     let received = 0;
     // As much as the converter asked for last; its buffer's size at first.

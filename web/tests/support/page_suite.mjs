@@ -101,6 +101,28 @@ const listings = [
         shows: 'A \u27e8E9\u27e9t\u27e8E9\u27e9 \u27e8FF\u27e9\u27e880\u27e9\u2192abc\u27e87F\u27e9' },
 ];
 
+// Lines of filler with the marker of channel N starting 5 bytes before
+// N times `spacing`, so that each marker straddles that mark.
+function listing_with_markers_across(spacing) {
+    const lines = [];
+    let length = 0;
+    const add = (line) => {
+        lines.push(line);
+        length += line.length;
+    };
+    for (let channel = 1; channel <= 16; channel += 1) {
+        let gap = channel * spacing - 5 - length;
+        const short = gap % 64;
+        if (short > 0) {
+            add(short === 1 ? '\n' : `${'x'.repeat(short - 2)}\r\n`);
+            gap -= short;
+        }
+        add(`${'x'.repeat(62)}\r\n`.repeat(gap / 64));
+        add(`Channel: ${channel}\r\nC#${channel % 8}\r\n`);
+    }
+    return latin1(lines.join(''));
+}
+
 // Listings whose channels are missing, and what the page must say of them.
 const png = Buffer.from('89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489', 'hex');
 const explained = [
@@ -274,6 +296,21 @@ export function page_tests(engine) {
             });
         }
 
+        // Without a reader into its own buffer the worker reads a file in
+        // slices: a marker cut by every 2 MiB mark must still be found, by
+        // the conversion and by the explanation's second reading.
+        test('without byob a listing read in many slices converts the same across their joins', async () => {
+            const copy = await start_server(page_copy({ remove: ['byob'] }));
+            const page = await open_page(browser, `${copy.origin}/`);
+            const listing = write_listing('joins.txt', listing_with_markers_across(2 * 1024 * 1024));
+            await page.set_files([listing]);
+            await assert_same_as_native(page, 0, listing);
+            assert.equal((await shown(page, 0)).explanation, '');
+            fs.rmSync(listing);
+            await page.close();
+            await copy.stop();
+        });
+
         test('a file whose stream never tells its end is converted and explained', async () => {
             const copy = await start_server(page_copy({ remove: ['stream_end'] }));
             const page = await open_page(browser, `${copy.origin}/`);
@@ -358,9 +395,7 @@ export function page_tests(engine) {
 
         // The sum over every process of the browser, sampled as it converts:
         // a copy of the file's bytes kept anywhere would show as hundreds of MiB.
-        test('a 1 GiB listing converts with the browser\'s memory flat', {
-            todo: engine === 'webkit' ? 'WebKit holds 0.6–0.8 GiB more while it reads the file (docs/benchmark.md)' : false,
-        }, async (t) => {
+        test('a 1 GiB listing converts with the browser\'s memory flat', async (t) => {
             const page = await open_page(browser, `${server.origin}/`);
             await page.wait_for(() => document.readyState === 'complete');
             const listing = generated_listing('huge.txt', 1024);
