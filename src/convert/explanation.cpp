@@ -56,9 +56,6 @@ struct closed_numbers {
     char marker_teen[16];
     // 20 to 99.
     char other_two;
-    // Whether a number that may be a marker line's is closed otherwise than
-    // as a near miss's, so that the lanes must tell the two apart.
-    bool marker_form_matters;
 };
 
 // The first byte of a byte-order mark, which may stand between the "l" and
@@ -544,9 +541,6 @@ closed_numbers explainer::closed() const
         numbers.marker_teen[digit] = mark(marker_closed(teen));
     }
     numbers.other_two = mark(near_closed(0));
-    numbers.marker_form_matters =
-        std::memcmp(numbers.near_one, numbers.marker_one, sizeof numbers.near_one) != 0 ||
-        std::memcmp(numbers.near_teen, numbers.marker_teen, sizeof numbers.near_teen) != 0;
     return numbers;
 }
 
