@@ -527,7 +527,6 @@ async function convert_in_worker(job, release) {
 function run_worker(file, item, worker, chosen, release) {
     return new Promise((resolve) => {
         const started = performance.now();
-        item.dataset.started_at = started;
         let settled = false;
         const settle = (show) => {
             if (settled) {
@@ -542,7 +541,6 @@ function run_worker(file, item, worker, chosen, release) {
             if (data.type === 'progress') {
                 show_progress(item, data.read, file.size);
             } else if (data.type === 'converted') {
-                item.dataset.converted_at = performance.now();
                 show_converted(item, file, data, chosen);
                 show_explaining(item, 0, file.size);
                 release();

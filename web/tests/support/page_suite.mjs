@@ -237,10 +237,8 @@ export function page_tests(engine) {
 
         test('five large files start at once, and one being explained holds no turn from one waiting', async () => {
             const page = await open_page(browser, `${server.origin}/`);
-            // Channel 16 is missing from each, so each is read through once
-            // more; each large enough that converting it takes longer than
-            // starting a worker.
-            const listing = generated_listing('turns.txt', 128, 'notes');
+            // Channel 16 is missing from each, so each is read through once more.
+            const listing = generated_listing('turns.txt', 64, 'notes');
             // One more than run at once.
             const count = 9;
             const listings = Array.from({ length: count }, (_, copy) => {
@@ -248,24 +246,38 @@ export function page_tests(engine) {
                 fs.linkSync(listing, name);
                 return name;
             });
+            // Each result's steps in the order the page took them: reading
+            // (its turn taken), converted, explained.
+            await page.evaluate(() => {
+                window.steps = [];
+                const results = document.getElementById('results');
+                new MutationObserver((records) => {
+                    for (const { target, attributeName } of records) {
+                        const index = [...results.children].indexOf(target);
+                        const step = attributeName === 'data-explained' ? 'explained' : target.dataset.state;
+                        if (!window.steps.some((seen) => seen.index === index && seen.step === step)) {
+                            window.steps.push({ index, step });
+                        }
+                    }
+                }).observe(results, { subtree: true, attributeFilter: ['data-state', 'data-explained'] });
+            });
             await page.set_files(listings);
-            const times = [];
             for (let index = 0; index < count; index += 1) {
                 assert.equal(await finished(page, index, 120_000), 'converted');
-                times.push(await page.evaluate((at) => {
-                    const item = document.querySelectorAll('#results > .result')[at];
-                    const started = Number(item.dataset.started_at);
-                    return { started, converted: Number(item.dataset.converted_at),
-                        explained: started + Number(item.dataset.explained_milliseconds) };
-                }, index));
             }
-            const running = times.slice(0, count - 1);
-            // Every file but the last starts before any is converted: the first five and more at once.
-            const first_converted = Math.min(...running.map(({ converted }) => converted));
-            assert.ok(running.every(({ started }) => started < first_converted), JSON.stringify(times));
-            // The last starts when the first of them is converted, before any is explained.
-            const first_explained = Math.min(...running.map(({ explained }) => explained));
-            assert.ok(times[count - 1].started <= first_explained + 1, JSON.stringify(times));
+            const steps = await page.evaluate(() => window.steps);
+            const first = (wanted) => steps.findIndex(({ index, step }) => wanted(index, step));
+            const first_converted = first((_, step) => step === 'converted');
+            const first_explained = first((_, step) => step === 'explained');
+            // Every file but the last takes its turn before any is converted:
+            // the first five and more at once.
+            for (let index = 0; index < count - 1; index += 1) {
+                const reading = first((at, step) => at === index && step === 'reading');
+                assert.ok(reading >= 0 && reading < first_converted, JSON.stringify(steps));
+            }
+            // The last takes its turn when the first of them is converted, before any is explained.
+            const last_reading = first((at, step) => at === count - 1 && step === 'reading');
+            assert.ok(last_reading > first_converted && last_reading < first_explained, JSON.stringify(steps));
             for (const name of [listing, ...listings]) {
                 fs.rmSync(name);
             }
