@@ -54,21 +54,28 @@ function read_once(page) {
     });
 }
 
+// A page of the engine with the reading's input, `listing` given to it,
+// after one round untimed: its file converted and read, so that no timed
+// round holds the engine's first compiling of the page's code and of the
+// reading's.
+async function warmed_page(browser, listing) {
+    const page = await browser.new_page();
+    await page.goto(`${server.origin}/`);
+    await add_reading_input(page);
+    await page.set_files([listing], 'read-only');
+    await page.set_files([listing]);
+    await finished(page, 0, 300_000);
+    await read_once(page);
+    return page;
+}
+
 const stop_native = native_tools();
 const server = await start_server();
 const chosen_engines = process.env.CHAN2MML_ENGINES?.split(',') ?? engines;
 const listings = shapes.map((shape) => generated_listing(`${shape}.txt`, mebibytes, shape));
 for (const engine of chosen_engines) {
     const browser = await launch(engine);
-    const page = await browser.new_page();
-    await page.goto(`${server.origin}/`);
-    await add_reading_input(page);
-    // One round untimed, so that no shape's times hold the engine's first
-    // compiling of the page's code and of the reading's.
-    await page.set_files([listings[0]], 'read-only');
-    await page.set_files([listings[0]]);
-    await finished(page, 0, 300_000);
-    await read_once(page);
+    const page = await warmed_page(browser, listings[0]);
     console.log(`${engine}, ${mebibytes} MiB, median of ${rounds}`);
     console.log('shape        page ms  read ms  ratio');
     let index = 1;
@@ -98,13 +105,7 @@ console.log(`explanation, ${mebibytes} MiB with "channel: 16" last, median of ${
 console.log('engine     page ms  read ms  ratio');
 for (const engine of chosen_engines) {
     const engine_browser = await launch(engine);
-    const engine_page = await engine_browser.new_page();
-    await engine_page.goto(`${server.origin}/`);
-    await add_reading_input(engine_page);
-    await engine_page.set_files([near_miss_last], 'read-only');
-    await engine_page.set_files([near_miss_last]);
-    await finished(engine_page, 0, 300_000);
-    await read_once(engine_page);
+    const engine_page = await warmed_page(engine_browser, near_miss_last);
     const page_times = [];
     const read_times = [];
     for (let round = 1; round <= rounds; round += 1) {
