@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "cli/windows_paths.h"
+#include "files/windows_paths.h"
 #include "text/text_operations.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/converted_names.h"
+#include "files/converted_names.h"
 
 #include <string>
 
