@@ -52,9 +52,6 @@ struct entry_facts {
 // for writing, which a lease on the file (held by file servers) would break.
 entry_facts entry_at(std::string_view path);
 
-// The folder `path` ("" for the current one), links followed.
-entry_facts folder_at(std::string_view path);
-
 // The open file's own facts.
 entry_facts facts_of(file opened);
 
@@ -78,7 +75,6 @@ struct link_text {
     host_error error;
 };
 
-link_text read_link(std::string_view path);
 
 // Opens `path` for reading; a directory is refused with the host's error
 // for one.

@@ -34,14 +34,6 @@ entry_facts entry_at(std::string_view path)
     return facts_from(result, status);
 }
 
-entry_facts folder_at(std::string_view path)
-{
-    const std::string name(path);
-    struct stat status;
-    const int result = ::stat(folder_name(name), &status);
-    return facts_from(result, status);
-}
-
 entry_facts facts_of(file opened)
 {
     struct stat status;
@@ -71,22 +63,6 @@ folder_entries entries_of(std::string_view path)
             return found;
         }
         found.names.emplace_back(entry->d_name);
-    }
-}
-
-link_text read_link(std::string_view path)
-{
-    const std::string name(path);
-    for (std::size_t size = 256;; size *= 2) {
-        std::string text(size, '\0');
-        const ssize_t length = ::readlink(name.c_str(), text.data(), size);
-        if (length < 0) {
-            return {{}, last_error()};
-        }
-        if (static_cast<std::size_t>(length) < size) {
-            text.resize(static_cast<std::size_t>(length));
-            return {text, {}};
-        }
     }
 }
 

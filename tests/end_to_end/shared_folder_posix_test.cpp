@@ -115,42 +115,42 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         shared_folder_case{"LinkToTheVictimsFile",
                            [] { return ::symlink("../home/rc", "shared/song.txt.mml") == 0; },
-                           false, "another user's link in a shared folder"},
+                           false, "another user's link in a folder others may write"},
         // The victim's own link leads to one of the attacker's: every link
         // of the chain counts.
         shared_folder_case{"VictimsLinkToALinkOfTheAttackers",
                            [] { return ::symlink("../home/rc", "shared/hop") == 0; }, true,
-                           "another user's link in a shared folder"},
+                           "another user's link in a folder others may write"},
         shared_folder_case{"DanglingLink",
                            [] { return ::symlink("../home/new", "shared/song.txt.mml") == 0; },
-                           false, "another user's link in a shared folder"},
+                           false, "another user's link in a folder others may write"},
         shared_folder_case{"Fifo", [] { return ::mkfifo("shared/song.txt.mml", 0666) == 0; }, false,
-                           "another user's FIFO in a shared folder"},
+                           "another user's FIFO in a folder others may write"},
         shared_folder_case{"FileAnyoneMayWrite",
                            [] {
                                const int file =
                                    ::open("shared/song.txt.mml", O_WRONLY | O_CREAT | O_EXCL, 0666);
                                return file >= 0 && ::fchmod(file, 0666) == 0 && ::close(file) == 0;
                            },
-                           false, "another user's file in a shared folder"},
+                           false, "another user's file in a folder others may write"},
         shared_folder_case{"NothingPlanted", [] { return true; }, false, ""},
         // A folder for a group only is as shared.
         shared_folder_case{"GroupFolderFifo",
                            [] { return ::mkfifo("shared/song.txt.mml", 0666) == 0; }, false,
-                           "another user's FIFO in a shared folder", 01770},
+                           "another user's FIFO in a folder others may write", 01770},
         shared_folder_case{"GroupFolderFile",
                            [] {
                                const int file =
                                    ::open("shared/song.txt.mml", O_WRONLY | O_CREAT | O_EXCL, 0666);
                                return file >= 0 && ::fchmod(file, 0666) == 0 && ::close(file) == 0;
                            },
-                           false, "another user's file in a shared folder", 01770},
+                           false, "another user's file in a folder others may write", 01770},
         shared_folder_case{"GroupFolderLink",
                            [] { return ::symlink("../home/rc", "shared/song.txt.mml") == 0; },
-                           false, "another user's link in a shared folder", 01770},
+                           false, "another user's link in a folder others may write", 01770},
         shared_folder_case{"GroupFolderVictimsLinkToALinkOfTheAttackers",
                            [] { return ::symlink("../home/rc", "shared/hop") == 0; }, true,
-                           "another user's link in a shared folder", 01770}),
+                           "another user's link in a folder others may write", 01770}),
     row_name{});
 
 // The victim's own file, linked at the converted name by the attacker, who

@@ -10,9 +10,9 @@ struct names_case {
     std::string name;
     name_rules rules;
     std::string input_name;
-    std::string opened;
+    std::string opened_entry;
     std::string entry_on_disk;
-    std::string path;
+    std::string entry;
     std::string shown;
 };
 
@@ -21,28 +21,27 @@ TEST(ConvertedNames, AreBesideTheListingNamedAfterItsEntryLowered)
 {
     using enum name_rules;
     const names_case cases[] = {
-        // Folders as found on the disk, where their case counts.
-        {"PosixFolderAsMatched", posix, "music/song.txt", "Music/Song.TXT", "",
-         "Music/song.txt.mml", "music/song.txt.mml"},
+        // The entry as matched, where its case counts.
+        {"PosixEntryAsMatched", posix, "music/song.txt", "Song.TXT", "", "song.txt.mml",
+         "music/song.txt.mml"},
         {"PosixBackslashIsALetter", posix, "a\\b.txt", "A\\B.txt", "", "a\\b.txt.mml",
          "a\\b.txt.mml"},
-        {"WindowsAsTyped", windows, "songs\\song.txt", R"(\\?\C:\work\Songs\Song.txt)", "Song.txt",
-         R"(\\?\C:\work\Songs\song.txt.mml)", "songs\\song.txt.mml"},
-        {"WindowsEntryUnknown", windows, "song.txt", R"(\\?\C:\work\song.txt)", "",
-         R"(\\?\C:\work\song.txt.mml)", "song.txt.mml"},
+        {"WindowsAsTyped", windows, "songs\\song.txt", "song.txt", "Song.txt", "song.txt.mml",
+         "songs\\song.txt.mml"},
+        {"WindowsEntryUnknown", windows, "song.txt", "song.txt", "", "song.txt.mml",
+         "song.txt.mml"},
         // The short form opens the listing; the long one names its converted file.
-        {"WindowsShortName", windows, "my_s~00t.txt", R"(\\?\C:\work\my_s~00t.txt)", "My Song.txt",
-         R"(\\?\C:\work\my song.txt.mml)", "my song.txt.mml"},
-        {"WindowsShortNameOnADrive", windows, "d:my_s~00t.txt", R"(\\?\D:\work\my_s~00t.txt)",
-         "My Song.txt", R"(\\?\D:\work\my song.txt.mml)", "d:my song.txt.mml"},
-        {"WindowsShortNameInAFolder", windows, "c:/lists/my_s~00t.txt",
-         R"(\\?\C:\Lists\my_s~00t.txt)", "My Song.txt", R"(\\?\C:\Lists\my song.txt.mml)",
-         "c:/lists/my song.txt.mml"},
+        {"WindowsShortName", windows, "my_s~00t.txt", "my_s~00t.txt", "My Song.txt",
+         "my song.txt.mml", "my song.txt.mml"},
+        {"WindowsShortNameOnADrive", windows, "d:my_s~00t.txt", "my_s~00t.txt", "My Song.txt",
+         "my song.txt.mml", "d:my song.txt.mml"},
+        {"WindowsShortNameInAFolder", windows, "c:/lists/my_s~00t.txt", "my_s~00t.txt",
+         "My Song.txt", "my song.txt.mml", "c:/lists/my song.txt.mml"},
     };
     for (const names_case& tried : cases) {
-        const converted_names names =
-            converted_names_of(tried.rules, tried.input_name, tried.opened, tried.entry_on_disk);
-        EXPECT_EQ(names.path, tried.path) << tried.name;
+        const converted_names names = converted_names_of(tried.rules, tried.input_name,
+                                                         tried.opened_entry, tried.entry_on_disk);
+        EXPECT_EQ(names.entry, tried.entry) << tried.name;
         EXPECT_EQ(names.shown, tried.shown) << tried.name;
     }
 }

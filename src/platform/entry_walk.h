@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files_and_folders.h"
+#include "platform/host_errors.h"
+#include "platform/replacement_calls.h"
+
+// The calls a walk from a name to an entry takes: one part at a time, each
+// relative to the folder that holds it, a link never followed by the host.
+namespace platform {
+
+// The root folder, where a name or a link's text starting with '/' starts;
+// nothing where no link is ever seen and names are taken whole (Windows).
+opened_folder root_folder();
+
+// An entry of a folder, held as itself to learn its facts and go on from
+// it; never read or written through the hold. A link is held, not followed.
+struct held_entry {
+    owned_file held;
+    // Those of what was held, not of a name looked up again; kind missing
+    // when the folder has no such entry.
+    entry_facts facts;
+};
+
+held_entry hold_entry(const folder& place, std::string_view name);
+
+// `place` held a second time.
+opened_folder copy_folder(const folder& place);
+
+// The facts of `place` itself.
+entry_facts folder_facts(const folder& place);
+
+// The folder `entry`, held as `name` in `place`, opened to go on from; the
+// host's error where it is no folder.
+opened_folder enter_folder(const folder& place, std::string_view name, const held_entry& entry);
+
+// The text of the link `entry`, held as `name` in `place`.
+link_text link_of(const folder& place, std::string_view name, const held_entry& entry);
+
+// The names in `place`, "." and ".." among them where the host lists them,
+// in no set order.
+folder_entries entries_in(const folder& place);
+
+// Opens the very file `entry`, held as `name` in `place`, for reading.
+opened_file open_held_for_reading(const folder& place, std::string_view name,
+                                  const held_entry& entry);
+
+} // namespace platform

@@ -1,0 +1,167 @@
+#include "platform/entry_walk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "platform/posix_calls.h"
+
+namespace platform {
+
+namespace {
+
+using posix::descriptor;
+using posix::error_unless;
+using posix::last_error;
+using posix::retried;
+
+int descriptor(const folder& place)
+{
+    return static_cast<int>(place.handle());
+}
+
+opened_file opened_or_error(int opened)
+{
+    if (opened < 0) {
+        return {{}, last_error()};
+    }
+    return {owned_file(file{opened}), {}};
+}
+
+opened_folder folder_or_error(int opened, std::string path)
+{
+    if (opened < 0) {
+        return {std::nullopt, last_error()};
+    }
+    return {folder(opened, std::move(path)), {}};
+}
+
+// Whether `opened` is the file that `entry` holds.
+bool same_file(int opened, const held_entry& entry)
+{
+    struct stat status;
+    return ::fstat(opened, &status) == 0 &&
+        posix::facts_from(0, status).identity == entry.facts.identity;
+}
+
+} // namespace
+
+opened_folder root_folder()
+{
+    return folder_or_error(retried([] { return ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }),
+                           "/");
+}
+
+// Held by a descriptor that opens nothing: a FIFO is not waited for, a
+// device is not touched, and a link is not followed.
+held_entry hold_entry(const folder& place, std::string_view name)
+{
+    const std::string entry(name);
+    const int held = retried([&] {
+        return ::openat(descriptor(place), entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    });
+    if (held < 0) {
+        entry_facts facts;
+        if (errno != ENOENT) {
+            facts.error = last_error();
+        }
+        return {owned_file(), facts};
+    }
+    owned_file owned(file{held});
+    struct stat status;
+    const int result = ::fstat(held, &status);
+    return {std::move(owned), posix::facts_from(result, status)};
+}
+
+opened_folder copy_folder(const folder& place)
+{
+    return folder_or_error(retried([&] {
+                               return ::openat(descriptor(place), ".",
+                                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                           }),
+                           place.path());
+}
+
+entry_facts folder_facts(const folder& place)
+{
+    struct stat status;
+    const int result = ::fstat(descriptor(place), &status);
+    return posix::facts_from(result, status);
+}
+
+opened_folder enter_folder(const folder& place, std::string_view name, const held_entry& entry)
+{
+    return folder_or_error(retried([&] {
+                               return ::openat(descriptor(entry.held.get()), ".",
+                                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                           }),
+                           place.path() + std::string(name) + "/");
+}
+
+link_text link_of(const folder&, std::string_view, const held_entry& entry)
+{
+    for (std::size_t size = 256;; size *= 2) {
+        std::string text(size, '\0');
+        const ssize_t length = ::readlinkat(descriptor(entry.held.get()), "", text.data(), size);
+        if (length < 0) {
+            return {{}, last_error()};
+        }
+        if (static_cast<std::size_t>(length) < size) {
+            text.resize(static_cast<std::size_t>(length));
+            return {text, {}};
+        }
+    }
+}
+
+folder_entries entries_in(const folder& place)
+{
+    const int opened = retried(
+        [&] { return ::openat(descriptor(place), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (opened < 0) {
+        return {false, {}, last_error()};
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(opened), ::closedir);
+    if (!listing) {
+        const host_error error = last_error();
+        ::close(opened);
+        return {false, {}, error};
+    }
+    folder_entries found;
+    found.opened = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing.get());
+        if (!entry) {
+            found.error = error_unless(errno == 0);
+            return found;
+        }
+        found.names.emplace_back(entry->d_name);
+    }
+}
+
+// Through /proc, the very file held; where /proc is not mounted, the name
+// again, and only if it still names that file.
+opened_file open_held_for_reading(const folder& place, std::string_view name,
+                                  const held_entry& entry)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor(entry.held.get()));
+    const int opened =
+        retried([&] { return ::open(self.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC); });
+    if (opened >= 0 || errno != ENOENT) {
+        return opened_or_error(opened);
+    }
+    const std::string again(name);
+    opened_file listing = opened_or_error(retried([&] {
+        return ::openat(descriptor(place), again.c_str(),
+                        O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    }));
+    if (listing.opened && !same_file(descriptor(listing.opened.get()), entry)) {
+        return {{}, host_error{ENOENT}};
+    }
+    return listing;
+}
+
+} // namespace platform
