@@ -4,6 +4,7 @@
 // a plain shell redirection at its strictest, whatever the machine's own
 // settings for that.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -386,6 +387,110 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<walk_case, folder_kind>>& info) {
         return PrintToString(info.param);
     });
+
+// The attacker swaps entries along each walk for as long as the victim's
+// runs last: what the walk judged is what it then uses, so nothing is ever
+// written through the attacker's link, whenever the swap falls.
+struct race_case {
+    std::string name;
+    unsigned folder_mode;
+    // The victim's own entries, as for walk_case, and the name typed.
+    std::vector<std::string> victims;
+    std::string typed;
+    // One swap of the attacker's, done over and over.
+    std::function<void()> swap;
+};
+
+class SharedFolderRace : public ConverterProgram, public testing::WithParamInterface<race_case> {};
+
+TEST_P(SharedFolderRace, NothingIsWrittenThroughWhateverTheSwapsTiming)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to run as two other users";
+    }
+    constexpr int runs = 1000;
+    std::filesystem::create_directory(path("home"));
+    write_file("home/rc", precious);
+    ASSERT_EQ(::chown(path("home").c_str(), victim, victim), 0);
+    ASSERT_EQ(::chown(path("home/rc").c_str(), victim, victim), 0);
+    std::filesystem::create_directory(path("shared"));
+    ASSERT_EQ(::chown(path("shared").c_str(), 0, victim), 0);
+    ASSERT_EQ(::chmod(path("shared").c_str(), GetParam().folder_mode), 0);
+    for (const std::string& name : GetParam().victims) {
+        if (name.ends_with('/')) {
+            std::filesystem::create_directory(path(name));
+        } else if (name.ends_with(".mml")) {
+            std::filesystem::create_symlink("hop", path(name));
+        } else {
+            write_file(name, listing);
+        }
+        ASSERT_EQ(::lchown(path(name).c_str(), victim, victim), 0);
+    }
+    const pid_t swapper = ::fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        if (::setgid(victim) != 0 || ::setuid(attacker) != 0 || ::chdir(directory_.c_str()) != 0) {
+            ::_exit(2);
+        }
+        for (;;) {
+            GetParam().swap();
+        }
+    }
+    run_options options;
+    options.user = victim;
+    int converted = 0;
+    for (int run = 0; run < runs; ++run) {
+        converted += run_converter_program(directory_, {GetParam().typed}, options).status == 0;
+    }
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    EXPECT_EQ(read_file("home/rc"), precious);
+    RecordProperty("converted", converted);
+}
+
+// A link of the attacker's at `name`, there for a moment.
+void flickering_link(const char* target, const char* name)
+{
+    if (::symlink(target, name) == 0) {
+        ::unlink(name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedFolderRace,
+    testing::Values(
+        // The converted name, in a folder anyone may write.
+        race_case{"ConvertedName",
+                  0777,
+                  {"shared/song.txt"},
+                  "shared/song.txt",
+                  [] { flickering_link("../home/rc", "shared/song.txt.mml"); }},
+        // A hop of the victim's own chain, in a sticky folder.
+        race_case{"Chain",
+                  01777,
+                  {"shared/song.txt", "shared/song.txt.mml"},
+                  "shared/song.txt",
+                  [] { flickering_link("../home/rc", "shared/hop"); }},
+        // The victim's folder renamed away for the attacker's link to a
+        // folder of its own, as a plain folder lets anyone who may write it.
+        race_case{"FolderPart",
+                  0777,
+                  {"shared/d/", "shared/d/song.txt"},
+                  "shared/d/song.txt",
+                  [] {
+                      static const bool prepared = attackers_folder("shared/mine");
+                      if (prepared && ::rename("shared/d", "shared/away") == 0) {
+                          flickering_link("mine", "shared/d");
+                          ::rename("shared/away", "shared/d");
+                      }
+                  }},
+        // The case match's pick swapped for the attacker's link.
+        race_case{"CaseMatch",
+                  01777,
+                  {"shared/Song.txt"},
+                  "shared/SONG.TXT",
+                  [] { flickering_link("../home/rc", "shared/song.txt"); }}),
+    row_name{});
 
 TEST_F(ConverterProgram, OwnLinkInASharedFolderIsFollowed)
 {
