@@ -445,7 +445,8 @@ TEST_P(SharedFolderRace, NothingIsWrittenThroughWhateverTheSwapsTiming)
     ::kill(swapper, SIGKILL);
     ::waitpid(swapper, nullptr, 0);
     EXPECT_EQ(read_file("home/rc"), precious);
-    RecordProperty("converted", converted);
+    // Some runs fall between the swaps, or the race tried nothing.
+    EXPECT_GT(converted, 0);
 }
 
 // A link of the attacker's at `name`, there for a moment.
@@ -484,12 +485,19 @@ INSTANTIATE_TEST_SUITE_P(
                           ::rename("shared/away", "shared/d");
                       }
                   }},
-        // The case match's pick swapped for the attacker's link.
+        // The folder the case match picks renamed away for the attacker's
+        // link.
         race_case{"CaseMatch",
-                  01777,
-                  {"shared/Song.txt"},
-                  "shared/SONG.TXT",
-                  [] { flickering_link("../home/rc", "shared/song.txt"); }}),
+                  0777,
+                  {"shared/Music/", "shared/Music/Song.txt"},
+                  "shared/music/song.txt",
+                  [] {
+                      static const bool prepared = attackers_folder("shared/mine");
+                      if (prepared && ::rename("shared/Music", "shared/away") == 0) {
+                          flickering_link("mine", "shared/Music");
+                          ::rename("shared/away", "shared/Music");
+                      }
+                  }}),
     row_name{});
 
 TEST_F(ConverterProgram, OwnLinkInASharedFolderIsFollowed)
