@@ -15,7 +15,14 @@ output_target find_output_target(platform::folder place, const platform::entry_f
     if (target.refused != refusal::none || target.error) {
         return target;
     }
-    target.place.emplace(std::move(*resolved.place));
+    // Where the walk only went through, the folder is opened for the
+    // replacement's calls.
+    platform::opened_folder usable = platform::usable_folder(*resolved.place);
+    if (!usable.opened) {
+        target.error = usable.error;
+        return target;
+    }
+    target.place.emplace(std::move(*usable.opened));
     target.entry_name = std::move(resolved.name);
     const platform::entry_facts& entry = resolved.entry.facts;
     switch (entry.kind) {

@@ -159,7 +159,7 @@ resolved_entry resolve_from(platform::folder start, const platform::entry_facts&
         }
         if (entry.facts.kind == entry_kind::link) {
             if (last && !resolved.named_place) {
-                platform::opened_folder copy = platform::copy_folder(*place);
+                platform::opened_folder copy = platform::usable_folder(*place);
                 if (!copy.opened) {
                     return failed(copy.error);
                 }
@@ -200,12 +200,13 @@ resolved_entry resolve_from(platform::folder start, const platform::entry_facts&
             resolved.others = others;
             return resolved;
         }
-        platform::opened_folder next = platform::enter_folder(*place, part.name, entry);
+        const platform::entry_facts entered = entry.facts;
+        platform::opened_folder next = platform::enter_folder(*place, part.name, std::move(entry));
         if (!next.opened) {
             return failed(next.error);
         }
         place.emplace(std::move(*next.opened));
-        place_facts = entry.facts;
+        place_facts = entered;
     }
     return failed(platform::no_entry_error());
 }
@@ -216,9 +217,10 @@ resolved_entry resolve_name(name_rules rules, std::string_view path, walk_form f
     // is taken whole, as its every file call takes it.
     const bool whole_folder = rules == name_rules::windows;
     const std::size_t walked = whole_folder ? entry_start(rules, path) : 0;
-    platform::opened_folder start = whole_folder || !path.starts_with('/')
+    platform::opened_folder start = whole_folder
         ? platform::open_folder(std::string(path.substr(0, walked)))
-        : platform::root_folder();
+        : path.starts_with('/') ? platform::root_folder()
+                                : platform::current_folder();
     if (!start.opened) {
         return failed(start.error);
     }

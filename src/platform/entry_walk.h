@@ -12,9 +12,13 @@
 // relative to the folder that holds it, a link never followed by the host.
 namespace platform {
 
-// The root folder, where a name or a link's text starting with '/' starts;
-// nothing where no link is ever seen and names are taken whole (Windows).
+// Where a walk starts: the root folder, for a name or a link's text starting
+// with '/' (nothing where no link is ever seen and names are taken whole,
+// Windows), or the current one. Such a folder and those a walk goes into
+// are held only to go on from and to ask about (POSIX `O_PATH`): going
+// through a folder needs no right to read it.
 opened_folder root_folder();
+opened_folder current_folder();
 
 // An entry of a folder, held as itself to learn its facts and go on from
 // it; never read or written through the hold. A link is held, not followed.
@@ -27,15 +31,16 @@ struct held_entry {
 
 held_entry hold_entry(const folder& place, std::string_view name);
 
-// `place` held a second time.
-opened_folder copy_folder(const folder& place);
+// `place` opened again as a folder whose entries are read, made, renamed and
+// flushed, as the replacement calls take it.
+opened_folder usable_folder(const folder& place);
 
 // The facts of `place` itself.
 entry_facts folder_facts(const folder& place);
 
-// The folder `entry`, held as `name` in `place`, opened to go on from; the
-// host's error where it is no folder.
-opened_folder enter_folder(const folder& place, std::string_view name, const held_entry& entry);
+// The folder `entry`, held as `name` in `place`, to go on from, as a walk's
+// folders are held; the host's error where it is no folder.
+opened_folder enter_folder(const folder& place, std::string_view name, held_entry entry);
 
 // The text of the link `entry`, held as `name` in `place`.
 link_text link_of(const folder& place, std::string_view name, const held_entry& entry);

@@ -51,8 +51,14 @@ bool same_file(int opened, const held_entry& entry)
 
 opened_folder root_folder()
 {
-    return folder_or_error(retried([] { return ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }),
+    return folder_or_error(retried([] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); }),
                            "/");
+}
+
+opened_folder current_folder()
+{
+    return folder_or_error(retried([] { return ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC); }),
+                           "");
 }
 
 // Held by a descriptor that opens nothing: a FIFO is not waited for, a
@@ -76,7 +82,7 @@ held_entry hold_entry(const folder& place, std::string_view name)
     return {std::move(owned), posix::facts_from(result, status)};
 }
 
-opened_folder copy_folder(const folder& place)
+opened_folder usable_folder(const folder& place)
 {
     return folder_or_error(retried([&] {
                                return ::openat(descriptor(place), ".",
@@ -92,13 +98,12 @@ entry_facts folder_facts(const folder& place)
     return posix::facts_from(result, status);
 }
 
-opened_folder enter_folder(const folder& place, std::string_view name, const held_entry& entry)
+opened_folder enter_folder(const folder& place, std::string_view name, held_entry entry)
 {
-    return folder_or_error(retried([&] {
-                               return ::openat(descriptor(entry.held.get()), ".",
-                                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                           }),
-                           place.path() + std::string(name) + "/");
+    if (entry.facts.kind != entry_kind::directory) {
+        return {std::nullopt, host_error{ENOTDIR}};
+    }
+    return {folder(descriptor(entry.held.release()), place.path() + std::string(name) + "/"), {}};
 }
 
 link_text link_of(const folder&, std::string_view, const held_entry& entry)

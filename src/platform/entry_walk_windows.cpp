@@ -18,13 +18,18 @@ opened_folder root_folder()
     return {std::nullopt, host_error{ERROR_NOT_SUPPORTED}};
 }
 
+opened_folder current_folder()
+{
+    return open_folder("");
+}
+
 // The entry's facts by its name, which the host looks up regardless of case.
 held_entry hold_entry(const folder& place, std::string_view name)
 {
     return {owned_file(), entry_at(entry_path(place, name))};
 }
 
-opened_folder copy_folder(const folder& place)
+opened_folder usable_folder(const folder& place)
 {
     return open_folder(place.path());
 }
@@ -37,7 +42,7 @@ entry_facts folder_facts(const folder&)
     return facts;
 }
 
-opened_folder enter_folder(const folder& place, std::string_view name, const held_entry&)
+opened_folder enter_folder(const folder& place, std::string_view name, held_entry)
 {
     return open_folder(entry_path(place, name) + "\\");
 }

@@ -500,6 +500,27 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     row_name{});
 
+// The walk goes through a folder as a path does: a folder the user may pass
+// through but not read (a home folder of 0711, say) is no obstacle.
+TEST_F(ConverterProgram, FolderOnTheWayNeedsNoRightToRead)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to run as another user";
+    }
+    std::filesystem::create_directories(path("closed/songs"));
+    write_file("closed/songs/song.txt", listing);
+    ASSERT_EQ(::chmod(path("closed").c_str(), 0711), 0);
+    for (const std::string name : {"closed/songs", "closed/songs/song.txt"}) {
+        ASSERT_EQ(::chown(path(name).c_str(), victim, victim), 0);
+    }
+    run_options options;
+    options.user = victim;
+    const program_run result =
+        run_converter_program(directory_, {"closed/songs/song.txt"}, options);
+    EXPECT_EQ(result.status, 0) << result.standard_error;
+    EXPECT_EQ(read_file("closed/songs/song.txt.mml"), converted_header + "A c+\r\n");
+}
+
 TEST_F(ConverterProgram, OwnLinkInASharedFolderIsFollowed)
 {
     if (::geteuid() != 0) {

@@ -53,7 +53,7 @@ TEST_F(HostFiles, EntriesAreHeldAsThemselvesAndFoldersEntered)
     const platform::held_entry missing = platform::hold_entry(*place.opened, "missing.txt");
     EXPECT_EQ(missing.facts.kind, platform::entry_kind::missing);
     EXPECT_FALSE(missing.facts.error) << "a missing entry is no error";
-    const platform::held_entry folder = platform::hold_entry(*place.opened, "folder");
+    platform::held_entry folder = platform::hold_entry(*place.opened, "folder");
     if (host_name_rules() == name_rules::windows) {
         // A folder's facts are not asked for by name there: the host opens
         // no folder without backup semantics.
@@ -61,7 +61,8 @@ TEST_F(HostFiles, EntriesAreHeldAsThemselvesAndFoldersEntered)
     } else {
         EXPECT_EQ(folder.facts.kind, platform::entry_kind::directory);
     }
-    const platform::opened_folder entered = platform::enter_folder(*place.opened, "folder", folder);
+    const platform::opened_folder entered =
+        platform::enter_folder(*place.opened, "folder", std::move(folder));
     ASSERT_TRUE(entered.opened);
     const platform::folder_entries listed = platform::entries_in(*entered.opened);
     EXPECT_NE(std::find(listed.names.begin(), listed.names.end(), "song.txt"), listed.names.end());
