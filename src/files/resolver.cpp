@@ -157,16 +157,27 @@ resolved_entry resolve_from(platform::folder start, const platform::entry_facts&
             resolved.name = std::move(part.name);
             return resolved;
         }
-        if (entry.facts.kind == entry_kind::link) {
-            if (last && !resolved.named_place) {
-                platform::opened_folder copy = platform::usable_folder(*place);
-                if (!copy.opened) {
-                    return failed(copy.error);
-                }
-                resolved.named_place.emplace(std::move(*copy.opened));
-                resolved.named_place_facts = place_facts;
-                resolved.named_name = part.name;
+        if (entry.facts.kind == entry_kind::link && !resolved.named_place && last) {
+            platform::opened_folder copy = platform::copy_folder(*place);
+            if (!copy.opened) {
+                return failed(copy.error);
             }
+            resolved.named_place.emplace(std::move(*copy.opened));
+            resolved.named_place_facts = place_facts;
+            resolved.named_name = part.name;
+        }
+        if (entry.facts.kind == entry_kind::link) {
+            // A link to an open file, such as /dev/stdin's to a pipe, is the
+            // host's to follow: its text is no name.
+            held_entry opened = platform::hold_open_file_link(*place, part.name, entry);
+            if (opened.facts.error) {
+                return failed(opened.facts.error);
+            }
+            if (opened.facts.kind != entry_kind::missing) {
+                entry = std::move(opened);
+            }
+        }
+        if (entry.facts.kind == entry_kind::link) {
             const platform::link_text text = platform::link_of(*place, part.name, entry);
             if (text.error) {
                 return failed(text.error);

@@ -31,6 +31,9 @@ struct held_entry {
 
 held_entry hold_entry(const folder& place, std::string_view name);
 
+// `place` held a second time, as it is held.
+opened_folder copy_folder(const folder& place);
+
 // `place` opened again as a folder whose entries are read, made, renamed and
 // flushed, as the replacement calls take it.
 opened_folder usable_folder(const folder& place);
@@ -44,6 +47,12 @@ opened_folder enter_folder(const folder& place, std::string_view name, held_entr
 
 // The text of the link `entry`, held as `name` in `place`.
 link_text link_of(const folder& place, std::string_view name, const held_entry& entry);
+
+// What the link `entry`, held as `name` in `place`, leads to, held, where
+// the host makes such links for open files (Linux's /proc/PID/fd and the
+// like), whose text names no path ("pipe:[1234]"); kind missing for any
+// other link, whose text is walked instead.
+held_entry hold_open_file_link(const folder& place, std::string_view name, const held_entry& entry);
 
 // The names in `place`, "." and ".." among them where the host lists them,
 // in no set order.

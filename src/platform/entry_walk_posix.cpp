@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <memory>
@@ -82,6 +83,11 @@ held_entry hold_entry(const folder& place, std::string_view name)
     return {std::move(owned), posix::facts_from(result, status)};
 }
 
+opened_folder copy_folder(const folder& place)
+{
+    return folder_or_error(::fcntl(descriptor(place), F_DUPFD_CLOEXEC, 0), place.path());
+}
+
 opened_folder usable_folder(const folder& place)
 {
     return folder_or_error(retried([&] {
@@ -119,6 +125,29 @@ link_text link_of(const folder&, std::string_view, const held_entry& entry)
             return {text, {}};
         }
     }
+}
+
+held_entry hold_open_file_link(const folder& place, std::string_view name, const held_entry& entry)
+{
+    // The process file system's own number for itself.
+    constexpr long process_file_system = 0x9fa0;
+    struct statfs file_system;
+    if (::fstatfs(descriptor(entry.held.get()), &file_system) != 0) {
+        return {owned_file(), {entry_kind::missing, 0, 0, 0, {}, last_error(), false}};
+    }
+    if (static_cast<long>(file_system.f_type) != process_file_system) {
+        return {};
+    }
+    const std::string link(name);
+    const int held =
+        retried([&] { return ::openat(descriptor(place), link.c_str(), O_PATH | O_CLOEXEC); });
+    if (held < 0) {
+        return {};
+    }
+    owned_file owned(file{held});
+    struct stat status;
+    const int result = ::fstat(held, &status);
+    return {std::move(owned), posix::facts_from(result, status)};
 }
 
 folder_entries entries_in(const folder& place)

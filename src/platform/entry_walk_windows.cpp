@@ -29,6 +29,11 @@ held_entry hold_entry(const folder& place, std::string_view name)
     return {owned_file(), entry_at(entry_path(place, name))};
 }
 
+opened_folder copy_folder(const folder& place)
+{
+    return open_folder(place.path());
+}
+
 opened_folder usable_folder(const folder& place)
 {
     return open_folder(place.path());
@@ -51,6 +56,12 @@ opened_folder enter_folder(const folder& place, std::string_view name, held_entr
 link_text link_of(const folder&, std::string_view, const held_entry&)
 {
     return {{}, host_error{ERROR_NOT_SUPPORTED}};
+}
+
+// No link is seen here.
+held_entry hold_open_file_link(const folder&, std::string_view, const held_entry&)
+{
+    return {};
 }
 
 folder_entries entries_in(const folder& place)
