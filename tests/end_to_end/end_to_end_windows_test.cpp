@@ -560,6 +560,10 @@ TEST_F(ConverterProgram, ListingInUseIsWaitedForThenNamedInUse)
 {
     write_file("song.txt", listing);
     for (const bool check : {false, true}) {
+        // --check writes its report on standard output, which run() refuses.
+        const auto run = [&](const std::vector<std::string>& arguments) {
+            return run_converter_program(directory_, arguments);
+        };
         const std::vector<std::string> arguments = check
             ? std::vector<std::string>{"--check", "song.txt"}
             : std::vector<std::string>{"song.txt"};
