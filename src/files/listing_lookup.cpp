@@ -28,6 +28,9 @@ located_listing open_resolved(resolved_entry resolved)
         platform::open_held_for_reading(*resolved.place, resolved.name, resolved.entry);
     listing.opened = std::move(opened.opened);
     listing.error = opened.error;
+    if (!listing.opened) {
+        return listing;
+    }
     // The converted file goes beside the name, not beside a file that a link
     // there leads to.
     const bool link = resolved.named_place.has_value();
