@@ -50,10 +50,16 @@ bool same_file(int opened, const held_entry& entry)
 
 } // namespace
 
+// The process's own root as the system keeps it, which is "/" itself; an
+// emulator that maps "/" to a tree of its own (qemu-user's -L) leaves this
+// name alone. "/" where /proc is not mounted.
 opened_folder root_folder()
 {
-    return folder_or_error(retried([] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); }),
-                           "/");
+    const int root =
+        retried([] { return ::open("/proc/self/root", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    return folder_or_error(
+        root >= 0 ? root : retried([] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); }),
+        "/");
 }
 
 opened_folder current_folder()
