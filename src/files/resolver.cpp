@@ -72,16 +72,15 @@ struct case_match {
 case_match match_case(const platform::folder& place, const platform::entry_facts& place_facts,
                       std::string_view part, unsigned user)
 {
-    platform::folder_entries listed = platform::entries_in(place);
+    platform::folder_entries listed = platform::entries_in(place, [&](std::string_view name) {
+        return name != part && same_ignoring_ascii_case(name, part);
+    });
     if (!listed.opened) {
         return {};
     }
     if (listed.error) {
         return {{}, {}, listed.error};
     }
-    std::erase_if(listed.names, [&](const std::string& name) {
-        return name == part || !same_ignoring_ascii_case(name, part);
-    });
     std::sort(listed.names.begin(), listed.names.end());
     for (std::string& name : listed.names) {
         held_entry entry = platform::hold_entry(place, name);

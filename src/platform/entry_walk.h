@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,9 +55,10 @@ link_text link_of(const folder& place, std::string_view name, const held_entry& 
 // other link, whose text is walked instead.
 held_entry hold_open_file_link(const folder& place, std::string_view name, const held_entry& entry);
 
-// The names in `place`, "." and ".." among them where the host lists them,
-// in no set order.
-folder_entries entries_in(const folder& place);
+// The names in `place` that `kept` keeps, "." and ".." among them where the
+// host lists them and `kept` keeps them, in no set order. Each name is asked
+// about as it is read, so a folder of many entries costs no copy of each.
+folder_entries entries_in(const folder& place, const std::function<bool(std::string_view)>& kept);
 
 // Opens the very file `entry`, held as `name` in `place`, for reading.
 opened_file open_held_for_reading(const folder& place, std::string_view name,

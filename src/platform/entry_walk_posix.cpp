@@ -156,7 +156,7 @@ held_entry hold_open_file_link(const folder& place, std::string_view name, const
     return {std::move(owned), posix::facts_from(result, status)};
 }
 
-folder_entries entries_in(const folder& place)
+folder_entries entries_in(const folder& place, const std::function<bool(std::string_view)>& kept)
 {
     const int opened = retried(
         [&] { return ::openat(descriptor(place), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
@@ -178,7 +178,9 @@ folder_entries entries_in(const folder& place)
             found.error = error_unless(errno == 0);
             return found;
         }
-        found.names.emplace_back(entry->d_name);
+        if (kept(entry->d_name)) {
+            found.names.emplace_back(entry->d_name);
+        }
     }
 }
 

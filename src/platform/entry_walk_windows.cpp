@@ -64,9 +64,11 @@ held_entry hold_open_file_link(const folder&, std::string_view, const held_entry
     return {};
 }
 
-folder_entries entries_in(const folder& place)
+folder_entries entries_in(const folder& place, const std::function<bool(std::string_view)>& kept)
 {
-    return entries_of(place.path());
+    folder_entries listed = entries_of(place.path());
+    std::erase_if(listed.names, [&](const std::string& name) { return !kept(name); });
+    return listed;
 }
 
 opened_file open_held_for_reading(const folder& place, std::string_view name, const held_entry&)

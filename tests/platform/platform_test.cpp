@@ -64,7 +64,8 @@ TEST_F(HostFiles, EntriesAreHeldAsThemselvesAndFoldersEntered)
     const platform::opened_folder entered =
         platform::enter_folder(*place.opened, "folder", std::move(folder));
     ASSERT_TRUE(entered.opened);
-    const platform::folder_entries listed = platform::entries_in(*entered.opened);
+    const platform::folder_entries listed =
+        platform::entries_in(*entered.opened, [](std::string_view) { return true; });
     EXPECT_NE(std::find(listed.names.begin(), listed.names.end(), "song.txt"), listed.names.end());
 }
 
