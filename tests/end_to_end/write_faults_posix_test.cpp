@@ -661,4 +661,19 @@ TEST_F(TracedConverter, FactsThatCannotBeLearnedRefuse)
     }
 }
 
+// The case match reads the folder: a listing of it that breaks off is
+// reported with the host's reason, and nothing is converted.
+TEST_F(TracedConverter, ABrokenFolderListingInTheCaseMatchIsReported)
+{
+    std::filesystem::rename(path("song.txt"), path("Song.txt"));
+    run_options options;
+    options.command_prefix =
+        strace_command({"-o", "/dev/null", "-e", "inject=getdents64:error=EIO"});
+    const program_run result = run_converter_program(directory_, {"SONG.TXT"}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't open file song.txt\r\n" + input_output);
+    EXPECT_EQ(read_file("song.txt.mml"), earlier);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"Song.txt", "song.txt.mml"}));
+}
+
 } // namespace
