@@ -1,8 +1,9 @@
-// Two users and a sticky folder that everyone may write to, such as the
-// system's temporary folder, or that a group of users may: what one user
-// leaves at the other's converted name is refused, as the host refuses it to
-// a plain shell redirection at its strictest, whatever the machine's own
-// settings for that.
+// Two users and a folder that both may write, sticky or not, for everyone or
+// for a group, or owned by one of them: what one user leaves along any name
+// the other's run resolves (the listing's name as typed, lowered, matched
+// regardless of case, and the chain to the converted file) is never
+// followed, opened or written through, whatever the machine's own settings
+// for links, FIFOs and files in such folders.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
