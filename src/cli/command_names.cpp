@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/paths.h"
 #include "text/text_operations.h"
 
 std::vector<std::string> windows_arguments(std::string_view text)
@@ -67,7 +68,7 @@ std::string file_name_as_written(name_rules rules, std::string_view name)
         // The host drops blanks and dots at the end of a name when it opens
         // it; dropped here too, the converted file is named after the file
         // really read. A last part "." or ".." is a folder, and stays one.
-        const std::size_t last_part = file_name.find_last_of("\\/") + 1;
+        const std::size_t last_part = entry_start(rules, file_name);
         const std::string_view last = std::string_view(file_name).substr(last_part);
         if (last != "." && last != "..") {
             file_name.erase(file_name.find_last_not_of(" .") + 1);

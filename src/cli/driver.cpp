@@ -7,14 +7,13 @@
 
 #include "cli/closing_pause.h"
 #include "cli/command_names.h"
-#include "cli/converted_names.h"
 #include "cli/help.h"
 #include "cli/listing_check.h"
 #include "cli/messages.h"
 #include "cli/wildcards.h"
-#include "cli/windows_paths.h"
 #include "convert/conversion.h"
 #include "files/file_replacement.h"
+#include "files/listing_journey.h"
 #include "files/listing_lookup.h"
 #include "files/name_rules.h"
 #include "files/retries.h"
@@ -46,7 +45,7 @@ constexpr std::string_view end_of_options = "--";
 // Why `input_name` opened nothing. Where the program expands wildcards
 // itself, a pattern that matched no file would otherwise be reported as the
 // invalid name it is to the host.
-std::string unopened_reason(const std::string& input_name, platform::host_error error)
+std::string unopened_reason(const std::string& input_name, const located_listing& listing)
 {
     if (input_name.empty()) {
         return std::string(no_name_reason);
@@ -54,17 +53,17 @@ std::string unopened_reason(const std::string& input_name, platform::host_error 
     if (host_name_rules() == name_rules::windows && holds_wildcard(input_name)) {
         return std::string(no_match_reason);
     }
-    return reason_line(error);
+    return reason_line(listing.error, listing.refused);
 }
 
 // A name that opened nothing: its message and reason, and the usage line
 // wherever the name would get it when given alone.
-int report_unopened(const std::string& input_name, platform::host_error error)
+int report_unopened(const std::string& input_name, const located_listing& listing)
 {
     if (input_name == end_of_options) {
         return 0;
     }
-    fail(cannot_open, input_name, unopened_reason(input_name, error));
+    fail(cannot_open, input_name, unopened_reason(input_name, listing));
     if (wants_usage(input_name)) {
         platform::write_error(usage_line(host_name_rules()));
     }
@@ -85,18 +84,10 @@ listing_name input_name_from(std::string_view written)
     return {typed, std::string(lower_copy(typed))};
 }
 
-// Opened under the names the host's file calls take; messages keep the name
-// as the user wrote it, lowered. A listing that another program holds for a
-// moment is waited for, as a converted file is.
-opened_listing open_listing(const listing_name& name)
+// Messages keep the name as the user wrote it, lowered.
+located_listing open_listing(const listing_name& name)
 {
-    const name_rules rules = host_name_rules();
-    return retried_while(
-        [&] {
-            return ::open_listing(rules, host_file_name(rules, name.typed),
-                                  host_file_name(rules, name.lowered));
-        },
-        held_by_another_program);
+    return locate_listing(name.typed, name.lowered);
 }
 
 // The listings `name` stands for: those a wildcard in it matches, or itself.
@@ -119,43 +110,35 @@ struct listing_scope {
     ~listing_scope() { release_temp_strings(); }
 };
 
-int convert_opened_listing(const std::string& input_name, const opened_listing& listing)
+int convert_opened_listing(const std::string& input_name, located_listing& listing)
 {
     const listing_scope scope;
-    const platform::file input_stream = listing.opened.get();
     // The listing is read in full before the converted file is touched, so a
     // listing that cannot be read leaves an earlier converted file as it was.
     platform::host_error read_error;
-    const std::optional<std::string> converted = convert_listing([&](std::span<char> buffer) {
-        // A part locked by another program is read again once it lets go.
-        const platform::read_result read = retried_while(
-            [&] { return platform::read_file(input_stream, buffer); }, held_by_another_program);
-        read_error = read.error;
-        return read.count;
-    });
+    const std::optional<std::string> converted =
+        convert_listing(listing_reading(listing.opened.get(), read_error));
     if (!converted) {
         return fail(cannot_read, input_name, reason_line(read_error));
     }
-    const converted_names output = converted_names_of(host_name_rules(), input_name, listing.path,
-                                                      platform::long_entry_name(listing.path));
-    const std::string& output_name = output.shown;
-    const replacement_outcome outcome = replace_file(output.path, input_stream, *converted);
+    const converted_file output = converted_file_of(listing, input_name);
+    const replacement_outcome outcome = replace_file(output.target, *converted);
     switch (outcome.result) {
     case replacement_result::written:
         return 0;
     case replacement_result::cannot_open:
-        return fail(cannot_open, output_name, reason_line(outcome.error, outcome.refused));
+        return fail(cannot_open, output.shown, reason_line(outcome.error, outcome.refused));
     case replacement_result::cannot_write:
         break;
     }
-    return fail(cannot_write, output_name, reason_line(outcome.error, outcome.refused));
+    return fail(cannot_write, output.shown, reason_line(outcome.error, outcome.refused));
 }
 
 int convert_named_listing(const listing_name& input_name)
 {
-    const opened_listing listing = open_listing(input_name);
+    located_listing listing = open_listing(input_name);
     if (!listing.opened) {
-        return report_unopened(input_name.lowered, listing.error);
+        return report_unopened(input_name.lowered, listing);
     }
     return convert_opened_listing(input_name.lowered, listing);
 }
@@ -166,17 +149,17 @@ int convert_named_listing(const listing_name& input_name)
 std::optional<int> convert_each_name(std::span<const std::string> names)
 {
     std::vector<listing_name> input_names;
-    std::vector<platform::host_error> errors;
+    std::vector<located_listing> unopened;
     for (const std::string& name : names) {
         const std::vector<listing_name> listings = listings_of(input_name_from(name));
         input_names.insert(input_names.end(), listings.begin(), listings.end());
     }
     for (std::size_t first = 0; first < input_names.size(); ++first) {
-        const opened_listing listing = open_listing(input_names[first]);
+        located_listing listing = open_listing(input_names[first]);
         if (listing.opened) {
             int status = 0;
             for (std::size_t missing = 0; missing < first; ++missing) {
-                status |= report_unopened(input_names[missing].lowered, errors[missing]);
+                status |= report_unopened(input_names[missing].lowered, unopened[missing]);
             }
             status |= convert_opened_listing(input_names[first].lowered, listing);
             for (std::size_t next = first + 1; next < input_names.size(); ++next) {
@@ -184,7 +167,7 @@ std::optional<int> convert_each_name(std::span<const std::string> names)
             }
             return status;
         }
-        errors.push_back(listing.error);
+        unopened.push_back(std::move(listing));
     }
     return std::nullopt;
 }
@@ -196,10 +179,10 @@ int check_named_listings(std::span<const std::string> names)
     std::size_t checked = 0;
     for (const std::string& name : names) {
         for (const listing_name& input_name : listings_of(input_name_from(name))) {
-            const opened_listing listing = open_listing(input_name);
+            const located_listing listing = open_listing(input_name);
             const int listing_status = listing.opened
                 ? check_opened_listing(input_name.lowered, listing.opened.get())
-                : report_unopened(input_name.lowered, listing.error);
+                : report_unopened(input_name.lowered, listing);
             status = worse_status(status, listing_status);
             checked += input_name.lowered == end_of_options ? 0 : 1;
         }
@@ -215,13 +198,13 @@ int convert_named_listings(std::string_view command_line, std::span<const std::s
     const listing_name input_name = input_name_from(command_tail(command_line));
     // The whole rest of the line is one name whenever it names a listing, so
     // a name with blanks needs no quotes.
-    const opened_listing listing = open_listing(input_name);
+    located_listing listing = open_listing(input_name);
     if (listing.opened) {
         return convert_opened_listing(input_name.lowered, listing);
     }
-    if (held_by_another_program(listing.error)) {
+    if (held_by_another_program(listing.error) || listing.refused != refusal::none) {
         // A file of that name is there: the line names it.
-        return report_unopened(input_name.lowered, listing.error);
+        return report_unopened(input_name.lowered, listing);
     }
     const name_rules rules = host_name_rules();
     if (const std::optional<std::string> text = requested_text(rules, input_name.lowered)) {
@@ -241,7 +224,7 @@ int convert_named_listings(std::string_view command_line, std::span<const std::s
             return *status;
         }
     }
-    fail(cannot_open, input_name.lowered, unopened_reason(input_name.lowered, listing.error));
+    fail(cannot_open, input_name.lowered, unopened_reason(input_name.lowered, listing));
     if (input_name.lowered.empty() && rules == name_rules::windows) {
         // Most often a double click on the program: its window then shows
         // what to do, and waits for a key before it closes.

@@ -4,6 +4,7 @@
 
 #include "cli/messages.h"
 #include "convert/explanation_words.h"
+#include "files/listing_journey.h"
 #include "files/name_rules.h"
 #include "platform/console_and_process.h"
 
@@ -98,11 +99,7 @@ int check_opened_listing(const std::string& name, platform::file input)
 {
     platform::host_error read_error;
     const std::optional<listing_explanation> explanation =
-        explain_listing([&](std::span<char> buffer) {
-            const platform::read_result read = platform::read_file(input, buffer);
-            read_error = read.error;
-            return read.count;
-        });
+        explain_listing(listing_reading(input, read_error));
     if (!explanation) {
         platform::write_error(failure_line(cannot_read, name) + reason_line(read_error));
         return 1;

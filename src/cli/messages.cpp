@@ -12,11 +12,13 @@ std::string_view refusal_reason(refusal refused)
     case refusal::leads_to_listing:
         return "it leads to the listing itself";
     case refusal::other_users_link:
-        return "another user's link in a shared folder";
+        return "another user's link in a folder others may write";
     case refusal::other_users_fifo:
-        return "another user's FIFO in a shared folder";
+        return "another user's FIFO in a folder others may write";
+    case refusal::other_users_device:
+        return "another user's device in a folder others may write";
     case refusal::other_users_file:
-        return "another user's file in a shared folder";
+        return "another user's file in a folder others may write";
     case refusal::held_locked:
         return "another program holds it locked";
     case refusal::read_only:

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "cli/windows_paths.h"
+#include "files/paths.h"
+#include "files/windows_paths.h"
 #include "text/text_operations.h"
 
 namespace {
@@ -63,7 +64,7 @@ bool wildcard_matches(std::string_view pattern, std::string_view name)
 std::vector<std::string> matched_listings(std::string_view pattern,
                                           const std::vector<platform::folder_file>& found)
 {
-    const std::size_t folder_end = pattern.find_last_of("\\/:") + 1;
+    const std::size_t folder_end = entry_start(name_rules::windows, pattern);
     const std::string_view folder = pattern.substr(0, folder_end);
     const std::string_view entry_pattern = pattern.substr(folder_end);
     std::vector<std::string> listings;

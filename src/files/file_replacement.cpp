@@ -3,10 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "files/file_questions.h"
 #include "files/lock_wait.h"
-#include "files/name_rules.h"
-#include "files/output_target.h"
 #include "files/retries.h"
 #include "files/temporary_files.h"
 #include "platform/files_and_folders.h"
@@ -27,7 +24,7 @@ replacement_outcome failed(result kind, host_error error)
 template <typename Call>
 auto retried_while_in_use(Call call)
 {
-    return retried_while(call, platform::may_pass);
+    return retried_while(call, replacement_may_pass);
 }
 
 struct error_only {
@@ -211,23 +208,17 @@ replacement_outcome rewrite_in_place(const platform::folder& place, std::string_
 
 } // namespace
 
-replacement_outcome replace_file(std::string_view path, platform::file listing,
-                                 std::string_view bytes)
+replacement_outcome replace_file(const output_target& target, std::string_view bytes)
 {
-    const output_target target =
-        find_output_target(host_files(), host_name_rules(), path, platform::facts_of(listing));
     if (target.refused != refusal::none) {
         return {result::cannot_open, {}, target.refused};
     }
     if (target.error) {
         return failed(result::cannot_open, target.error);
     }
-    const platform::opened_folder place = platform::open_folder(target.folder_path);
-    if (!place.opened) {
-        return failed(result::cannot_open, place.error);
-    }
+    const std::optional<platform::folder>& place = target.place;
     if (target.kind == target_kind::special) {
-        return write_special_file(*place.opened, target.entry_name, bytes);
+        return write_special_file(*place, target.entry_name, bytes);
     }
     const bool replacing = target.kind == target_kind::regular;
     // Where the host keeps a read-only mark, a user who set it wants the file
@@ -236,14 +227,14 @@ replacement_outcome replace_file(std::string_view path, platform::file listing,
     if (replacing && target.read_only) {
         return {result::cannot_write, {}, refusal::read_only};
     }
-    remove_ended_temporaries(*place.opened, target.entry_name);
+    remove_ended_temporaries(*place, target.entry_name);
     // A new converted file gets 0666 less the umask, as any new file does;
     // one that takes another's bits is private until it has them.
     created_file created =
-        create_new_file(*place.opened, target.entry_name, target.permissions ? 0600 : 0666);
+        create_new_file(*place, target.entry_name, target.permissions ? 0600 : 0666);
     if (!created.created) {
         if (replacing && platform::kind_of(created.error) == error_kind::access_denied) {
-            return rewrite_in_place(*place.opened, target.entry_name, bytes);
+            return rewrite_in_place(*place, target.entry_name, bytes);
         }
         return failed(result::cannot_open, created.error);
     }

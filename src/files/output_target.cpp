@@ -1,68 +1,34 @@
 #include "files/output_target.h"
 
-#include "files/paths.h"
+#include "files/resolver.h"
 #include "files/shared_folders.h"
 
-namespace {
-
-using platform::entry_kind;
-
-output_target failed(platform::host_error error)
-{
-    output_target target;
-    target.error = error;
-    return target;
-}
-
-} // namespace
-
-output_target find_output_target(const file_questions& files, name_rules rules,
+output_target find_output_target(platform::folder place, const platform::entry_facts& place_facts,
                                  std::string_view name, const platform::entry_facts& listing)
 {
-    // As many links as the host itself follows before giving up.
-    constexpr int longest_chain = 40;
-    std::string path(name);
-    platform::entry_facts entry;
-    platform::entry_facts holder;
-    for (int hop = 0;; ++hop) {
-        if (path.empty() || path.back() == '/') {
-            return failed(platform::is_a_folder_error());
-        }
-        entry = files.entry_at(path);
-        if (entry.error) {
-            return failed(entry.error);
-        }
-        if (entry.kind == entry_kind::missing) {
-            break;
-        }
-        holder = files.folder_at(folder_part(rules, path));
-        if (holder.error) {
-            return failed(holder.error);
-        }
-        output_target target;
-        if ((target.refused = shared_folder_refusal(entry, holder, files.user())) !=
-            refusal::none) {
-            return target;
-        }
-        if (entry.kind != entry_kind::link) {
-            break;
-        }
-        const platform::link_text text = files.read_link(path);
-        if (text.error) {
-            return failed(text.error);
-        }
-        if (hop == longest_chain || text.text.empty()) {
-            return failed(platform::too_many_links_error());
-        }
-        path = text.text.front() == '/' ? text.text : folder_part(rules, path) + text.text;
-    }
+    resolved_entry resolved = resolve_from(std::move(place), place_facts, name, walk_form::named);
     output_target target;
-    target.folder_path = folder_part(rules, path);
-    target.entry_name = path.substr(target.folder_path.size());
+    target.refused = resolved.others && resolved.entry.facts.kind == platform::entry_kind::regular
+        ? refusal::other_users_file
+        : resolved.refused;
+    target.error = resolved.error;
+    if (target.refused != refusal::none || target.error) {
+        return target;
+    }
+    // Where the walk only went through, the folder is opened for the
+    // replacement's calls.
+    platform::opened_folder usable = platform::usable_folder(*resolved.place);
+    if (!usable.opened) {
+        target.error = usable.error;
+        return target;
+    }
+    target.place.emplace(std::move(*usable.opened));
+    target.entry_name = std::move(resolved.name);
+    const platform::entry_facts& entry = resolved.entry.facts;
     switch (entry.kind) {
-    case entry_kind::missing:
+    case platform::entry_kind::missing:
         break;
-    case entry_kind::directory:
+    case platform::entry_kind::directory:
         target.error = platform::is_a_folder_error();
         break;
     default:
@@ -70,9 +36,9 @@ output_target find_output_target(const file_questions& files, name_rules rules,
             target.error = listing.error;
         } else if (entry.identity == listing.identity) {
             target.refused = refusal::leads_to_listing;
-        } else if (entry.kind == entry_kind::regular) {
+        } else if (entry.kind == platform::entry_kind::regular) {
             target.kind = target_kind::regular;
-            target.permissions = kept_permissions(entry, holder, files.user());
+            target.permissions = kept_permissions(entry, platform::user_number());
             target.read_only = entry.read_only;
         } else {
             target.kind = target_kind::special;

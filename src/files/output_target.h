@@ -4,10 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "files/file_questions.h"
-#include "files/name_rules.h"
 #include "files/refusal.h"
-#include "platform/files_and_folders.h"
+#include "platform/entry_walk.h"
 
 // What stands at the converted file's name, once any chain of links is
 // followed.
@@ -20,8 +18,9 @@ enum class target_kind {
 
 struct output_target {
     target_kind kind = target_kind::missing;
-    // The folder of the entry at the end of the chain, and the entry's name.
-    std::string folder_path;
+    // The folder of the entry at the end of the chain, held open, and the
+    // entry's name there.
+    std::optional<platform::folder> place;
     std::string entry_name;
     // The bits the new file takes from a regular file there, or nothing when
     // it gets those of any new file.
@@ -33,9 +32,10 @@ struct output_target {
     platform::host_error error;
 };
 
-// Follows the links at `path`, each within the folder that holds it, and
-// refuses what is not to be written there: the listing itself (`listing`
-// holds its facts), and in a shared folder what another user left at any
-// link of the chain.
-output_target find_output_target(const file_questions& files, name_rules rules,
-                                 std::string_view path, const platform::entry_facts& listing);
+// Follows the links at `name` in the folder `place` (whose facts are
+// `place_facts`), each hop by the one walk, and refuses what is not to be
+// written there: the listing itself (`listing` holds its facts), and
+// someone else's link, FIFO, device or file in a shared folder anywhere on
+// the chain.
+output_target find_output_target(platform::folder place, const platform::entry_facts& place_facts,
+                                 std::string_view name, const platform::entry_facts& listing);

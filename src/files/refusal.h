@@ -4,11 +4,12 @@
 enum class refusal {
     none,
     leads_to_listing,
-    // In a sticky folder that users other than its owner may write, what
-    // neither the user nor the folder's owner owns is not followed, opened
-    // or written through.
+    // In a folder that someone other than the user and root may write, what
+    // neither the user nor root owns is not followed, opened or written
+    // through (shared_folders.h).
     other_users_link,
     other_users_fifo,
+    other_users_device,
     other_users_file,
     // The file to be rewritten in place stayed locked by another program.
     held_locked,

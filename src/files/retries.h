@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/name_rules.h"
 #include "platform/host_errors.h"
 #include "platform/replacement_calls.h"
 
@@ -11,20 +12,31 @@ template <typename Call, typename Passing>
 auto retried_while(Call call, Passing passing)
 {
     constexpr unsigned waits_ms[] = {50, 100, 200, 300, 400};
-    auto outcome = call();
     for (const unsigned wait : waits_ms) {
+        auto outcome = call();
         if (!outcome.error || !passing(outcome.error)) {
-            break;
+            return outcome;
         }
         platform::pause_milliseconds(wait);
-        outcome = call();
     }
-    return outcome;
+    return call();
 }
 
 // Whether the host says another program has the file open in a way that
-// shuts this use out, or holds a lock on it.
+// shuts this use out, or holds a lock on it: such an error may pass, when
+// a file is opened or read as when it is replaced.
 inline bool held_by_another_program(platform::host_error error)
 {
     return platform::kind_of(error) == platform::error_kind::in_use;
+}
+
+// Whether an error replacing or rewriting a file may pass: one of another
+// program's hold, or a denial where the host words a file held open
+// elsewhere as a plain denial (Windows). A denial that stays there costs
+// the retries' second.
+inline bool replacement_may_pass(platform::host_error error)
+{
+    return held_by_another_program(error) ||
+        (host_name_rules() == name_rules::windows &&
+         platform::kind_of(error) == platform::error_kind::access_denied);
 }

@@ -48,13 +48,6 @@ struct entry_facts {
     bool read_only = false;
 };
 
-// The entry `path` itself, a link not followed; learned without opening it
-// for writing, which a lease on the file (held by file servers) would break.
-entry_facts entry_at(std::string_view path);
-
-// The folder `path` ("" for the current one), links followed.
-entry_facts folder_at(std::string_view path);
-
 // The open file's own facts.
 entry_facts facts_of(file opened);
 
@@ -69,20 +62,10 @@ struct folder_entries {
     host_error error;
 };
 
-// The names in folder `path` ("" for the current one), "." and ".." among
-// them where the host lists them, in no set order.
-folder_entries entries_of(std::string_view path);
-
 struct link_text {
     std::string text;
     host_error error;
 };
-
-link_text read_link(std::string_view path);
-
-// Opens `path` for reading; a directory is refused with the host's error
-// for one.
-opened_file open_for_reading(std::string_view path);
 
 struct read_result {
     // The count read, 0 at the end of the file, -1 on failure.

@@ -70,14 +70,6 @@ entry_facts entry_at(std::string_view path)
     return facts;
 }
 
-// No folder here is sticky, nor owned by a user number: nothing is asked.
-entry_facts folder_at(std::string_view)
-{
-    entry_facts facts;
-    facts.kind = entry_kind::directory;
-    return facts;
-}
-
 entry_facts facts_of(file opened)
 {
     return facts_of_handle(handle_of(opened));
@@ -108,12 +100,6 @@ folder_entries entries_of(std::string_view path)
         entries.error = last_error();
     }
     return entries;
-}
-
-// No link is seen here: the host follows every one itself.
-link_text read_link(std::string_view)
-{
-    return {{}, host_error{ERROR_NOT_SUPPORTED}};
 }
 
 opened_file open_for_reading(std::string_view path)

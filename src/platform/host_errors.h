@@ -41,19 +41,16 @@ enum class error_kind {
 
 error_kind kind_of(host_error error);
 
-// Whether the same call may work a little later: where another program can
-// hold a file for a moment (an editor, a virus scanner, a sync tool) and the
-// host refuses to replace or open it meanwhile.
-bool may_pass(host_error error);
-
 // Whether a failed change of a file's permission bits says that its file
 // system stores none (a FAT disk, say) or refuses to change them.
 bool stores_no_permissions(host_error error);
 
 // The host's errors for a name that leads to a folder where a file is
-// wanted, and for a chain of links too long to follow.
+// wanted, for a chain of links too long to follow, and for a name that
+// nothing has.
 host_error is_a_folder_error();
 host_error too_many_links_error();
+host_error no_entry_error();
 
 void close_file(file opened);
 

@@ -35,12 +35,6 @@ error_kind kind_of(host_error error)
     }
 }
 
-// Nothing here holds a file against replacement; a refusal stays.
-bool may_pass(host_error)
-{
-    return false;
-}
-
 bool stores_no_permissions(host_error error)
 {
     return error.code == ENOSYS || error.code == EPERM || error.code == ENOTSUP ||
@@ -55,6 +49,11 @@ host_error is_a_folder_error()
 host_error too_many_links_error()
 {
     return host_error{ELOOP};
+}
+
+host_error no_entry_error()
+{
+    return host_error{ENOENT};
 }
 
 void close_file(file opened)

@@ -40,14 +40,6 @@ error_kind kind_of(host_error error)
     }
 }
 
-// A file open in another program refuses to be replaced with an access
-// denial, and to be opened with a sharing or lock violation.
-bool may_pass(host_error error)
-{
-    return error.code == ERROR_ACCESS_DENIED || error.code == ERROR_SHARING_VIOLATION ||
-        error.code == ERROR_LOCK_VIOLATION;
-}
-
 // No permission bits are ever set here.
 bool stores_no_permissions(host_error)
 {
@@ -62,6 +54,11 @@ host_error is_a_folder_error()
 host_error too_many_links_error()
 {
     return host_error{ERROR_CANT_RESOLVE_FILENAME};
+}
+
+host_error no_entry_error()
+{
+    return host_error{ERROR_FILE_NOT_FOUND};
 }
 
 void close_file(file opened)

@@ -6,7 +6,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files_and_folders.h"
 #include "platform/host_errors.h"
+
+namespace platform {
+
+// By path, as every file call here takes a name: the entry `path`, learned
+// without opening it for writing, which a lease on the file (held by file
+// servers) would break; the names in folder `path`; `path` opened for
+// reading, a directory refused with the host's error for one.
+entry_facts entry_at(std::string_view path);
+folder_entries entries_of(std::string_view path);
+opened_file open_for_reading(std::string_view path);
+
+} // namespace platform
 
 namespace platform::windows {
 

@@ -174,6 +174,18 @@ TEST_F(ConverterProgram, PipeIsConvertedOnceItsSixteenthNoteIsIn)
     EXPECT_EQ(read_file("piped.txt.mml"), expected);
 }
 
+// A link the system makes for an open file names no path ("pipe:[1234]"):
+// the system follows it, so a listing piped in is read as /dev/stdin.
+TEST_F(ConverterProgram, PipedListingIsReadAsStandardInput)
+{
+    run_options options;
+    options.command_prefix = {"sh", "-c", "printf 'Channel: 1\\nc\\n' | \"$0\" \"$@\""};
+    const program_run result =
+        run_converter_program(directory_, {"--check", "/dev/stdin"}, options);
+    EXPECT_EQ(result.status, 0) << result.standard_error;
+    EXPECT_EQ(result.standard_output, "/dev/stdin: channel 1 (line 1)\n");
+}
+
 TEST_F(ConverterProgram, UnreadableListingLeavesTheConvertedFileAsItWas)
 {
     // Reading the process's own memory from address 0 fails with an I/O error.

@@ -554,32 +554,47 @@ TEST_F(ConverterProgram, FileInUseForAMomentIsReplaced)
     EXPECT_EQ(read_file("song.txt.mml"), converted);
 }
 
-// The listing held by another program: waited for as the converted file is.
+// The listing held by another program: waited for as the converted file is,
+// by a conversion and by --check alike.
 TEST_F(ConverterProgram, ListingInUseIsWaitedForThenNamedInUse)
 {
     write_file("song.txt", listing);
-    {
-        const held_file held(path("song.txt"), 0);
+    for (const bool check : {false, true}) {
+        // --check writes its report on standard output, which run() refuses.
+        const auto run = [&](const std::vector<std::string>& arguments) {
+            return run_converter_program(directory_, arguments);
+        };
+        const std::vector<std::string> arguments = check
+            ? std::vector<std::string>{"--check", "song.txt"}
+            : std::vector<std::string>{"song.txt"};
+        {
+            const held_file held(path("song.txt"), 0);
+            ASSERT_TRUE(held.holding());
+            const program_run result = run(arguments);
+            EXPECT_EQ(result.status, 1) << check;
+            EXPECT_EQ(result.standard_error,
+                      "Can't open file song.txt\r\n  in use by another program\r\n");
+        }
+        EXPECT_EQ(entries(), std::vector<std::string>{"song.txt"});
+        held_file held(path("song.txt"), 0);
         ASSERT_TRUE(held.holding());
-        const program_run result = run({"song.txt"});
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.standard_error,
-                  "Can't open file song.txt\r\n  in use by another program\r\n");
+        program_run result;
+        std::thread running([&] { result = run(arguments); });
+        // Let go while the program is starting or trying again: whenever it
+        // comes, the listing then opens, so the outcome never depends on
+        // the moment; a second of tries leaves room for a slow start.
+        Sleep(300);
+        held.let_go();
+        running.join();
+        EXPECT_EQ(result.status, 0) << check;
+        EXPECT_EQ(result.standard_error, "");
+        if (check) {
+            EXPECT_EQ(result.standard_output, "song.txt: channel 1 (line 1)\r\n");
+        } else {
+            EXPECT_EQ(read_file("song.txt.mml"), converted);
+            std::filesystem::remove(path("song.txt.mml"));
+        }
     }
-    EXPECT_EQ(entries(), std::vector<std::string>{"song.txt"});
-    held_file held(path("song.txt"), 0);
-    ASSERT_TRUE(held.holding());
-    program_run result;
-    std::thread running([&] { result = run({"song.txt"}); });
-    // Let go while the program is starting or trying again: whenever it
-    // comes, the listing then converts, so the outcome never depends on
-    // the moment; a second of tries leaves room for a slow start.
-    Sleep(300);
-    held.let_go();
-    running.join();
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.standard_error, "");
-    EXPECT_EQ(read_file("song.txt.mml"), converted);
 }
 
 // Marked read-only (attrib +r): kept, at once, where the host would refuse

@@ -196,6 +196,9 @@ struct permission_case {
     std::optional<perms> earlier;
     unsigned umask;
     perms expected;
+    // The earlier file has a second name, which anyone who may write a
+    // folder can give another user's file.
+    bool second_name = false;
 };
 
 class ConvertedFilePermissions : public ConverterProgram,
@@ -207,6 +210,9 @@ TEST_P(ConvertedFilePermissions, AreTheEarlierFilesOrTheUsualOnes)
     if (GetParam().earlier) {
         write_file("song.txt.mml", earlier);
         std::filesystem::permissions(path("song.txt.mml"), *GetParam().earlier);
+        if (GetParam().second_name) {
+            std::filesystem::create_hard_link(path("song.txt.mml"), path("other.mml"));
+        }
     }
     run_options options;
     options.umask = GetParam().umask;
@@ -233,7 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     perms::owner_read | perms::group_read | perms::others_read},
                     permission_case{"EarlierSetUserIdDropped",
                                     perms::set_uid | perms::owner_all | perms::others_read, 0,
-                                    perms::owner_all | perms::others_read}),
+                                    perms::owner_all | perms::others_read},
+                    // In any folder, not only one others may write.
+                    permission_case{"EarlierWithASecondNameGivesNoBits", perms(0666), 022,
+                                    read_write | perms::group_read | perms::others_read, true}),
     row_name{});
 
 TEST_F(ConverterProgram, LongestConvertedNameWorks)

@@ -636,25 +636,44 @@ TEST_F(TracedConverter, ALaterRunLeavesALiveRunsNewFileAlone)
     EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
 }
 
-// A fact that cannot be learned refuses the write with the host's reason:
-// the folder's own facts (is it a shared one?), and the listing's (is the
-// converted name the listing itself?). The listing's are asked twice: once
-// when it is opened (no directory), then for the converted name.
+// A fact that cannot be learned refuses with the host's reason: the
+// listing's folder's own (is it a shared one?), before the listing is
+// opened; the converted name's entry's (whose is it?); and the listing's
+// (is the converted name the listing itself?), asked first when it is held
+// and again for the converted name.
 TEST_F(TracedConverter, FactsThatCannotBeLearnedRefuse)
 {
     struct unlearned {
         const char* needle;
         int after;
+        std::string message;
     };
-    for (const unlearned fact : {unlearned{", \".\", ", 0}, unlearned{"song.txt>, \"\"", 1}}) {
+    for (const unlearned& fact : {unlearned{"{folder}>, \"\"", 0, "Can't open file song.txt\r\n"},
+                                  unlearned{"song.txt.mml>, \"\"", 0, cannot_open},
+                                  unlearned{"song.txt>, \"\"", 1, cannot_open}}) {
         const int number = call_number("newfstatat", fact.needle) + fact.after;
         const program_run result =
             run_with({"newfstatat:error=EIO:when=" + std::to_string(number)});
         EXPECT_EQ(result.status, 1) << fact.needle;
-        EXPECT_EQ(result.standard_error, cannot_open + input_output) << fact.needle;
+        EXPECT_EQ(result.standard_error, fact.message + input_output) << fact.needle;
         EXPECT_EQ(read_file("song.txt.mml"), earlier);
         EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
     }
+}
+
+// The case match reads the folder: a listing of it that breaks off is
+// reported with the host's reason, and nothing is converted.
+TEST_F(TracedConverter, ABrokenFolderListingInTheCaseMatchIsReported)
+{
+    std::filesystem::rename(path("song.txt"), path("Song.txt"));
+    run_options options;
+    options.command_prefix =
+        strace_command({"-o", "/dev/null", "-e", "inject=getdents64:error=EIO"});
+    const program_run result = run_converter_program(directory_, {"SONG.TXT"}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error, "Can't open file song.txt\r\n" + input_output);
+    EXPECT_EQ(read_file("song.txt.mml"), earlier);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"Song.txt", "song.txt.mml"}));
 }
 
 } // namespace

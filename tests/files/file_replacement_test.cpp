@@ -17,13 +17,15 @@ class FileReplacement : public testing::Test {
 protected:
     std::string name(const std::string& file) const { return scratch_.name(file); }
 
+    // `target` is a name in the scratch folder, or in a folder there.
     replacement_outcome replace(const std::string& target) const
     {
         scratch_.write("song.txt", "listing");
-        const opened_listing listing =
-            open_listing(host_name_rules(), name("song.txt"), name("song.txt"));
+        located_listing listing = locate_listing(name("song.txt"), name("song.txt"));
         EXPECT_TRUE(listing.opened);
-        return replace_file(name(target), listing.opened.get(), "new");
+        return replace_file(find_output_target(std::move(*listing.place), listing.place_facts,
+                                               target, platform::facts_of(listing.opened.get())),
+                            "new");
     }
 
     scratch_directory scratch_;

@@ -42,15 +42,14 @@ TEST(ListingLookup, TriesTheNameAsTypedThenLoweredThenEachPartMatchedWhereNamesA
         for (const auto& [rules, expected] :
              {std::pair{name_rules::posix, tried.posix_opens},
               std::pair{name_rules::windows, tried.windows_opens}}) {
-            const opened_listing listing = open_listing(rules, typed, lowered);
+            const located_listing listing = open_listing(rules, typed, lowered);
             const bool windows = rules == name_rules::windows;
             if (expected.empty()) {
                 EXPECT_FALSE(listing.opened) << tried.name << (windows ? " on Windows" : "");
                 continue;
             }
             EXPECT_TRUE(listing.opened) << tried.name << (windows ? " on Windows" : "");
-            EXPECT_EQ(listing.path, scratch.name(expected))
-                << tried.name << (windows ? " on Windows" : "");
+            EXPECT_EQ(listing.entry_name, expected) << tried.name << (windows ? " on Windows" : "");
         }
     }
 }

@@ -1,8 +1,10 @@
 // The host calls on their own, on whichever host the tests run.
 #include "files/name_rules.h"
+#include "platform/entry_walk.h"
 #include "platform/files_and_folders.h"
 #include "platform/replacement_calls.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -26,10 +28,15 @@ protected:
     scratch_directory scratch_;
 };
 
-TEST_F(HostFiles, ListingIsReadToItsEnd)
+TEST_F(HostFiles, HeldListingIsReadToItsEnd)
 {
     write("song.txt", "Channel: 1\nc\n");
-    const platform::opened_file listing = platform::open_for_reading(name("song.txt"));
+    const platform::opened_folder place = platform::open_folder(name("") + "/");
+    ASSERT_TRUE(place.opened);
+    const platform::held_entry held = platform::hold_entry(*place.opened, "song.txt");
+    EXPECT_EQ(held.facts.kind, platform::entry_kind::regular);
+    const platform::opened_file listing =
+        platform::open_held_for_reading(*place.opened, "song.txt", held);
     ASSERT_TRUE(listing.opened);
     std::array<char, 64> buffer{};
     ASSERT_EQ(platform::read_file(listing.opened.get(), buffer).count, 13);
@@ -37,14 +44,29 @@ TEST_F(HostFiles, ListingIsReadToItsEnd)
     EXPECT_EQ(platform::read_file(listing.opened.get(), buffer).count, 0);
 }
 
-TEST_F(HostFiles, MissingNameOrDirectoryIsNoListing)
+TEST_F(HostFiles, EntriesAreHeldAsThemselvesAndFoldersEntered)
 {
     std::filesystem::create_directory(scratch_.path() / "folder");
-    for (const std::string file : {"missing.txt", "folder"}) {
-        const platform::opened_file listing = platform::open_for_reading(name(file));
-        EXPECT_FALSE(listing.opened);
-        EXPECT_TRUE(listing.error) << "the host's reason is kept";
+    write("folder/song.txt", "Channel: 1\nc\n");
+    const platform::opened_folder place = platform::open_folder(name("") + "/");
+    ASSERT_TRUE(place.opened);
+    const platform::held_entry missing = platform::hold_entry(*place.opened, "missing.txt");
+    EXPECT_EQ(missing.facts.kind, platform::entry_kind::missing);
+    EXPECT_FALSE(missing.facts.error) << "a missing entry is no error";
+    platform::held_entry folder = platform::hold_entry(*place.opened, "folder");
+    if (host_name_rules() == name_rules::windows) {
+        // A folder's facts are not asked for by name there: the host opens
+        // no folder without backup semantics.
+        EXPECT_TRUE(folder.facts.error);
+    } else {
+        EXPECT_EQ(folder.facts.kind, platform::entry_kind::directory);
     }
+    const platform::opened_folder entered =
+        platform::enter_folder(*place.opened, "folder", std::move(folder));
+    ASSERT_TRUE(entered.opened);
+    const platform::folder_entries listed =
+        platform::entries_in(*entered.opened, [](std::string_view) { return true; });
+    EXPECT_NE(std::find(listed.names.begin(), listed.names.end(), "song.txt"), listed.names.end());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "cli/windows_paths.h"
+#include "files/windows_paths.h"
 #include "platform/files_and_folders.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The extended form of every kind of Windows name, on every host: what wine
 // cannot show (that a plain path of 260 characters or more, or one whose last
 // part is a device name, fails on Windows) rests on this transform.
-#include "cli/windows_paths.h"
+#include "files/windows_paths.h"
 
 #include <optional>
 #include <string>
