@@ -9,6 +9,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -209,6 +210,58 @@ protected:
         options.command_prefix = strace_command(command);
         options.umask = umask;
         return run_converter_program(directory_, {"song.txt"}, options);
+    }
+
+    // Every fixed temporary name held by a live run: the run goes on under a
+    // name no one can foresee, another each time, and a later run removes
+    // such a file too once its run has ended.
+    void expect_unforeseen_names_once_every_fixed_one_is_taken() const
+    {
+        std::vector<int> held;
+        for (const char digit : std::string("0123456789abcdef")) {
+            const std::string name = temporary_mark + "0" + digit;
+            write_file(name, "a live run's");
+            held.push_back(::open(path(name).c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_GE(held.back(), 0);
+            ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
+        }
+        const std::vector<std::string> planted = entries();
+        ASSERT_EQ(planted.size(), 18u);
+        const auto unforeseen = [&] {
+            std::vector<std::string> names;
+            for (const std::string& name : entries()) {
+                if (std::find(planted.begin(), planted.end(), name) == planted.end()) {
+                    names.push_back(name);
+                }
+            }
+            return names;
+        };
+        const program_run result = run({"song.txt"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.standard_error, "");
+        EXPECT_EQ(read_file("song.txt.mml"), converted);
+        EXPECT_EQ(entries(), planted);
+        // Killed once the new file has a name, twice: each run's name is the
+        // mark and 16 hex digits of its own, and each removes what the one
+        // before left.
+        put_earlier_file();
+        std::vector<std::string> left;
+        for (int killed = 0; killed < 2; ++killed) {
+            run_with({"renameat:signal=SIGKILL:when=1"});
+            const std::vector<std::string> names = unforeseen();
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_EQ(names[0].size(), temporary_mark.size() + 16) << names[0];
+            EXPECT_TRUE(names[0].starts_with(temporary_mark)) << names[0];
+            left.push_back(names[0]);
+        }
+        EXPECT_NE(left[0], left[1]);
+        EXPECT_EQ(read_file("song.txt.mml"), earlier);
+        EXPECT_EQ(run({"song.txt"}).status, 0);
+        EXPECT_EQ(unforeseen(), std::vector<std::string>{}) << "what the killed run left stays";
+        EXPECT_EQ(read_file("song.txt.mml"), converted);
+        for (const int descriptor : held) {
+            ::close(descriptor);
+        }
     }
 
     // Where the file system has no unnamed files.
@@ -482,7 +535,7 @@ protected:
         }
         std::filesystem::create_directory(store_);
         const std::string mount =
-            "bindfs --chmod-deny " + store_.string() + " " + directory_.string();
+            "bindfs " + mount_option_ + " " + store_.string() + " " + directory_.string();
         ASSERT_EQ(std::system(mount.c_str()), 0) << mount;
         mounted_ = true;
         TracedConverter::SetUp();
@@ -498,6 +551,8 @@ protected:
     }
 
     std::filesystem::path store_ = directory_.string() + ".store";
+    // How the file system meets a change of permission bits.
+    std::string mount_option_ = "--chmod-deny";
     bool mounted_ = false;
 };
 
@@ -588,17 +643,45 @@ TEST_F(FuseFolder, WhatAKilledRunLeftIsRemovedByTheNext)
     EXPECT_EQ(read_file("song.txt.mml"), converted);
 }
 
-// Permission bits that cannot be changed do not stop a replacement.
-TEST_F(FuseFolder, FileSystemRefusingPermissionBitsIsReplacedAgainAndAgain)
+// Without unnamed files, the new file has its unforeseen name from the start.
+TEST_F(FuseFolder, EveryFixedNameTakenLeavesTheRunAnUnforeseenOne)
+{
+    expect_unforeseen_names_once_every_fixed_one_is_taken();
+}
+
+// A file system that refuses a change of permission bits, or ignores it:
+// the bits do not stop a replacement, and a converted file made with the
+// usual ones keeps them, replaced again and again, under any umask.
+class FuseFolderKeepingBits : public FuseFolder, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        mount_option_ = GetParam();
+        FuseFolder::SetUp();
+    }
+};
+
+TEST_P(FuseFolderKeepingBits, ReplacedFileIsNeverNarrower)
 {
     std::filesystem::remove(path("song.txt.mml"));
-    for (int round = 0; round < 2; ++round) {
-        const program_run result = run({"song.txt"});
+    for (const unsigned umask : {022u, 022u, 077u, 077u}) {
+        const program_run result = run_with({}, umask);
         EXPECT_EQ(result.status, 0) << result.standard_error;
         EXPECT_EQ(result.standard_error, "");
         EXPECT_EQ(read_file("song.txt.mml"), converted);
+        EXPECT_EQ(std::filesystem::status(path("song.txt.mml")).permissions(),
+                  std::filesystem::perms(0644))
+            << "umask " << umask;
+        EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BitsRefused, FuseFolderKeepingBits,
+                         testing::Values("--chmod-deny", "--chmod-ignore"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "--chmod-deny" ? "Denied"
+                                                                              : "Ignored";
+                         });
 
 // Another program's lock on a temporary name marks it as a live run's: it
 // stays, and the run takes the next name.
@@ -612,6 +695,11 @@ TEST_F(TracedConverter, ALiveRunsNewFileIsLeftAlone)
     ::close(held);
     EXPECT_EQ(read_file(temporary_mark + "00"), "a live run's");
     EXPECT_EQ(read_file("song.txt.mml"), converted);
+}
+
+TEST_F(TracedConverter, EveryFixedNameTakenLeavesTheRunAnUnforeseenOne)
+{
+    expect_unforeseen_names_once_every_fixed_one_is_taken();
 }
 
 // A run whose new file has a name and which is still writing it: a run for
