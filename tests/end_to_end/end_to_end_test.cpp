@@ -244,8 +244,8 @@ TEST_F(ConverterProgram, BidirectionalMarksAndSeparatorsInNamesAreShownEscaped)
          "b.txt",
          "a\\xE2\\x80\\xA9b.txt"},
         {"\xe2\x81\xa6"
-         "chanson \xc3\x89t\xc3\xa9.txt",
-         "\\xE2\\x81\\xA6chanson \xc3\x89t\xc3\xa9.txt"},
+         "chanson-\xc3\x89t\xc3\xa9.txt",
+         "\\xE2\\x81\\xA6chanson-\xc3\x89t\xc3\xa9.txt"},
     });
 }
 
