@@ -87,14 +87,22 @@ void posix::remove_pending_name_on_signals()
     // Every signal whose default action ends the process, the real-time ones
     // and those the host adds included; the host refuses a handler for those
     // that cannot be caught, and for those its C library keeps to itself.
+    // Each handler is set in the same call that tells the action it replaces,
+    // and a signal the caller chose to ignore is ignored again at once: all
+    // are held back meanwhile, and one that came is dropped with the ignored
+    // ones, or handled once they are let through.
+    sigset_t every_signal;
+    sigset_t earlier_mask;
+    sigfillset(&every_signal);
+    ::sigprocmask(SIG_SETMASK, &every_signal, &earlier_mask);
     for (int ending = 1; ending <= SIGRTMAX; ++ending) {
         struct sigaction earlier {};
-        // A signal the caller chose to ignore stays ignored.
-        if (!default_keeps_process(ending) && ::sigaction(ending, nullptr, &earlier) == 0 &&
-            earlier.sa_handler != SIG_IGN) {
-            ::sigaction(ending, &removal, nullptr);
+        if (!default_keeps_process(ending) && ::sigaction(ending, &removal, &earlier) == 0 &&
+            earlier.sa_handler == SIG_IGN) {
+            ::sigaction(ending, &earlier, nullptr);
         }
     }
+    ::sigprocmask(SIG_SETMASK, &earlier_mask, nullptr);
 }
 
 void close_folder(std::intptr_t handle)

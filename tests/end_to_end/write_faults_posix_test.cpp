@@ -730,6 +730,23 @@ TEST_P(SignalAtRandom, LeavesNothingBehind)
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalAtRandom, testing::ValuesIn(ending_signals()), row_name{});
 
+// A signal that the caller set to be ignored, as nohup does, stays ignored:
+// the run goes on to its end.
+TEST_F(TracedConverter, SignalsTheCallerIgnoresStayIgnored)
+{
+    run_options options;
+    options.command_prefix =
+        strace_command({"-o", "/dev/null", "-e", "inject=write:signal=SIGHUP:when=1", "-e",
+                        "inject=fsync:signal=" + std::to_string(SIGRTMIN + 3) + ":when=1"});
+    options.command_prefix.insert(options.command_prefix.begin() + 1,
+                                  "--ignore-signal=HUP,RTMIN+3");
+    const program_run result = run_converter_program(directory_, {"song.txt"}, options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 0) << result.standard_error;
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
+}
+
 // A run killed where no handler can run leaves its new file under a name of
 // its own; the next run for the name removes it.
 TEST_F(TracedConverter, WhatAKilledRunLeftIsRemovedByTheNext)
