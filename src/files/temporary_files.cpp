@@ -1,6 +1,7 @@
 #include "files/temporary_files.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <random>
 

@@ -802,7 +802,7 @@ TEST_P(FuseFolderKeepingBits, ReplacedFileIsNeverNarrower)
         EXPECT_EQ(read_file("song.txt.mml"), converted);
         EXPECT_EQ(std::filesystem::status(path("song.txt.mml")).permissions(),
                   std::filesystem::perms(0644))
-            << "umask " << umask;
+            << "umask " << std::oct << umask;
         EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
     }
 }
