@@ -16,7 +16,7 @@
 inline constexpr unsigned temporary_names = 16;
 
 // How many names no one can foresee a run tries once the fixed ones are
-// taken: one is all it takes, unless the host's random numbers fail.
+// taken: the first is taken already only by a chance of one in 2^64.
 inline constexpr unsigned unforeseen_names = 4;
 
 // The entry's own name, cut short at a whole character where needed to keep
