@@ -69,7 +69,7 @@ std::string check_report(std::string_view name, const listing_explanation& expla
 {
     std::string report;
     const auto line = [&](std::string_view text) {
-        report.append(name).append(": ").append(text).append(line_end);
+        report.append(shown_name(name)).append(": ").append(text).append(line_end);
     };
     line(found_line(explanation));
     if (explanation.cause != file_cause::none) {

@@ -27,26 +27,64 @@ std::string_view refusal_reason(refusal refused)
     return {};
 }
 
-// How many bytes at the front of `rest` (not empty) form a character that a
-// message shows escaped: 0 for any other.
-std::size_t escaped_length(std::string_view rest)
+struct character {
+    // Its bytes: 1 for a byte that is no part of well-formed UTF-8.
+    std::size_t length;
+    bool escaped;
+};
+
+// Whether a message shows the code point `code` escaped: a control (C0, DEL,
+// C1), a bidirectional mark, embedding, override or isolate (U+061C, U+200E,
+// U+200F, U+202A to U+202E, U+2066 to U+2069), or a line or paragraph
+// separator.
+bool is_escaped(char32_t code)
+{
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E ||
+        code == 0x200F || (code >= 0x2028 && code <= 0x2029) ||
+        (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+// The character at the front of `rest` (not empty), as well-formed UTF-8
+// takes it: the shortest form, no surrogate, nothing past U+10FFFF.
+character character_at(std::string_view rest)
 {
     const auto byte = [&](std::size_t at) {
         return at < rest.size() ? static_cast<unsigned char>(rest[at]) : 0U;
     };
     const unsigned first = byte(0);
-    if (first < 0x20 || first == 0x7F) {
-        return 1;
+    if (first < 0x80) {
+        return {1, is_escaped(first)};
     }
-    if (first == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) {
-        return 2;
+    std::size_t length = 0;
+    char32_t code = 0;
+    // The range of the second byte, narrower than 80 to BF after some
+    // first bytes.
+    unsigned low = 0x80;
+    unsigned high = 0xBF;
+    if (first >= 0xC2 && first <= 0xDF) {
+        length = 2;
+        code = first & 0x1F;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3;
+        code = first & 0x0F;
+        low = first == 0xE0 ? 0xA0 : low;
+        high = first == 0xED ? 0x9F : high;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        length = 4;
+        code = first & 0x07;
+        low = first == 0xF0 ? 0x90 : low;
+        high = first == 0xF4 ? 0x8F : high;
+    } else {
+        return {1, true};
     }
-    const bool embedding_or_override = byte(1) == 0x80 && byte(2) >= 0xAA && byte(2) <= 0xAE;
-    const bool isolate = byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9;
-    if (first == 0xE2 && (embedding_or_override || isolate)) {
-        return 3;
+    for (std::size_t at = 1; at < length; ++at) {
+        const unsigned next = byte(at);
+        if (next < (at == 1 ? low : 0x80) || next > (at == 1 ? high : 0xBF)) {
+            return {1, true};
+        }
+        code = (code << 6) | (next & 0x3F);
     }
-    return 0;
+    return {length, is_escaped(code)};
 }
 
 } // namespace
@@ -57,18 +95,18 @@ std::string shown_name(std::string_view name)
     std::string shown;
     shown.reserve(name.size());
     for (std::size_t at = 0; at < name.size();) {
-        const std::size_t escaped = escaped_length(name.substr(at));
-        if (escaped == 0) {
-            shown += name[at++];
-            continue;
+        const character next = character_at(name.substr(at));
+        if (!next.escaped) {
+            shown.append(name.substr(at, next.length));
+        } else {
+            for (const char byte : name.substr(at, next.length)) {
+                const auto value = static_cast<unsigned char>(byte);
+                shown.append("\\x")
+                    .append(1, hex_digits[value >> 4])
+                    .append(1, hex_digits[value & 0xF]);
+            }
         }
-        for (const char byte : name.substr(at, escaped)) {
-            const auto value = static_cast<unsigned char>(byte);
-            shown.append("\\x")
-                .append(1, hex_digits[value >> 4])
-                .append(1, hex_digits[value & 0xF]);
-        }
-        at += escaped;
+        at += next.length;
     }
     return shown;
 }

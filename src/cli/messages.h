@@ -17,11 +17,13 @@ inline constexpr std::string_view press_any_key = "Press any key to close this w
 inline constexpr std::string_view cannot_write_output = "Can't write standard output\r\n";
 
 // `name` as every message shows it. Each byte of a control character (C0,
-// DEL, C1 in UTF-8) or of a bidirectional control (U+202A to U+202E, U+2066
-// to U+2069) is written as \xHH, so that no name can forge a line of its own,
-// drive the terminal or reorder what it shows; every other byte is written as
-// it is, backslashes included, so the form cannot be read back: it is for
-// eyes, not for programs.
+// DEL, C1), of a bidirectional mark or control (U+061C, U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069) or of a line or paragraph separator
+// (U+2028, U+2029) is written as \xHH, and so is each byte that is no part
+// of well-formed UTF-8 (a lone 0x9B is CSI to some terminals), so that no
+// name can forge a line of its own, drive the terminal or reorder what it
+// shows; every other byte is written as it is, backslashes included, so the
+// form cannot be read back: it is for eyes, not for programs.
 std::string shown_name(std::string_view name);
 
 // A failure line: `message` and the name it concerns, shown as above.

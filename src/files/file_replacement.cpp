@@ -31,6 +31,38 @@ struct error_only {
     host_error error;
 };
 
+struct taken_name {
+    std::string name;
+    host_error error;
+};
+
+// Makes a new file for `entry` by `make` at the first of its temporary names
+// that is free in `place`: the fixed ones in turn, then unforeseen ones. Each
+// is to be removed on a signal from before its file exists, so that no moment
+// is left in which a signal could leave it behind.
+template <typename Make>
+taken_name make_at_free_name(const platform::folder& place, std::string_view entry, Make make)
+{
+    host_error error;
+    for (unsigned attempt = 0; attempt < temporary_names + unforeseen_names; ++attempt) {
+        std::string name = attempt < temporary_names ? temporary_name(entry, attempt)
+                                                     : unforeseen_temporary_name(entry);
+        if (name.empty()) {
+            break;
+        }
+        platform::remove_on_signal(place, name);
+        error = make(name);
+        if (!error) {
+            return {std::move(name), {}};
+        }
+        platform::keep_on_signal();
+        if (platform::kind_of(error) != error_kind::exists) {
+            break;
+        }
+    }
+    return {{}, error};
+}
+
 // A new file in a folder that is removed again unless it is kept: by the
 // host when it has no name yet or when the process ends, by this otherwise.
 class new_file {
@@ -83,26 +115,13 @@ public:
     }
 
 private:
-    // The first temporary name of `entry` that is free.
     host_error name_unnamed(std::string_view entry)
     {
-        host_error error;
-        for (unsigned index = 0; index < temporary_names; ++index) {
-            std::string name = temporary_name(entry, index);
-            // Before the name exists, so that no moment is left in which a
-            // signal could leave it behind.
-            platform::remove_on_signal(place_, name);
-            error = platform::name_unnamed_file(opened_.get(), place_, name);
-            if (!error) {
-                name_ = std::move(name);
-                return {};
-            }
-            platform::keep_on_signal();
-            if (platform::kind_of(error) != error_kind::exists) {
-                break;
-            }
-        }
-        return error;
+        taken_name taken = make_at_free_name(place_, entry, [&](const std::string& name) {
+            return platform::name_unnamed_file(opened_.get(), place_, name);
+        });
+        name_ = std::move(taken.name);
+        return taken.error;
     }
 
     const platform::folder& place_;
@@ -131,24 +150,18 @@ created_file create_new_file(const platform::folder& place, std::string_view ent
     if (platform::kind_of(unnamed.error) != error_kind::not_offered) {
         return {std::nullopt, unnamed.error};
     }
-    host_error error;
-    for (unsigned index = 0; index < temporary_names; ++index) {
-        std::string name = temporary_name(entry, index);
-        platform::remove_on_signal(place, name);
-        platform::opened_file named = platform::create_named_file(place, name, permissions);
-        if (named.opened) {
-            platform::try_lock(named.opened.get());
-            return {std::optional<new_file>(std::in_place, place, std::move(named.opened),
-                                            std::move(name)),
-                    {}};
-        }
-        platform::keep_on_signal();
-        error = named.error;
-        if (platform::kind_of(error) != error_kind::exists) {
-            break;
-        }
+    platform::opened_file named;
+    taken_name taken = make_at_free_name(place, entry, [&](const std::string& name) {
+        named = platform::create_named_file(place, name, permissions);
+        return named.error;
+    });
+    if (!named.opened) {
+        return {std::nullopt, taken.error};
     }
-    return {std::nullopt, error};
+    platform::try_lock(named.opened.get());
+    return {std::optional<new_file>(std::in_place, place, std::move(named.opened),
+                                    std::move(taken.name)),
+            {}};
 }
 
 host_error write_and_flush(platform::file output, std::string_view bytes)
@@ -184,9 +197,15 @@ replacement_outcome rewrite_in_place(const platform::folder& place, std::string_
         return failed(result::cannot_open, output.error);
     }
     const platform::file existing = output.opened.get();
-    const platform::lock_result locked =
-        wait_for_lock([&] { return platform::try_lock(existing); }, platform::steady_milliseconds,
-                      platform::pause_milliseconds);
+    // Programs lock files in two ways that know nothing of each other: the
+    // run waits for both.
+    const platform::lock_result locked = wait_for_lock(
+        [&] {
+            const platform::lock_result whole = platform::try_lock(existing);
+            return whole.state == platform::lock_state::taken ? platform::try_record_lock(existing)
+                                                              : whole;
+        },
+        platform::steady_milliseconds, platform::pause_milliseconds);
     if (locked.state == platform::lock_state::held) {
         return {result::cannot_write, {}, refusal::held_locked};
     }
@@ -201,6 +220,50 @@ replacement_outcome rewrite_in_place(const platform::folder& place, std::string_
         return failed(result::cannot_write, error);
     }
     if (const host_error error = platform::close_checked(output.opened.release())) {
+        return failed(result::cannot_write, error);
+    }
+    return {};
+}
+
+// A new file written and put in the place of the target's entry. One that
+// takes another's bits is private until it has them, unless `exact`; a file
+// system that refuses or ignores a change of bits keeps those a file is made
+// with, and there the file is made again with the earlier one's, exactly.
+replacement_outcome write_new_file(const platform::folder& place, const output_target& target,
+                                   std::string_view bytes, bool exact)
+{
+    // A new converted file gets 0666 less the umask, as any new file does.
+    const unsigned bits = !target.permissions ? 0666 : exact ? *target.permissions : 0600;
+    std::optional<platform::exact_permissions> unmasked;
+    if (exact) {
+        unmasked.emplace();
+    }
+    created_file created = create_new_file(place, target.entry_name, bits);
+    unmasked.reset();
+    if (!created.created) {
+        if (target.kind == target_kind::regular &&
+            platform::kind_of(created.error) == error_kind::access_denied) {
+            return rewrite_in_place(place, target.entry_name, bytes);
+        }
+        return failed(result::cannot_open, created.error);
+    }
+    new_file& output = *created.created;
+    if (target.permissions) {
+        // A file system that stores no bits keeps the file as it made it.
+        const host_error error = platform::set_permissions(output.get(), *target.permissions);
+        if (error && !platform::stores_no_permissions(error)) {
+            return failed(result::cannot_write, error);
+        }
+        const unsigned made = platform::facts_of(output.get()).mode;
+        if (!exact && (*target.permissions & ~made & 0777) != 0) {
+            created.created.reset();
+            return write_new_file(place, target, bytes, true);
+        }
+    }
+    if (const host_error error = write_and_flush(output.get(), bytes)) {
+        return failed(result::cannot_write, error);
+    }
+    if (const host_error error = output.keep(target.entry_name)) {
         return failed(result::cannot_write, error);
     }
     return {};
@@ -228,30 +291,5 @@ replacement_outcome replace_file(const output_target& target, std::string_view b
         return {result::cannot_write, {}, refusal::read_only};
     }
     remove_ended_temporaries(*place, target.entry_name);
-    // A new converted file gets 0666 less the umask, as any new file does;
-    // one that takes another's bits is private until it has them.
-    created_file created =
-        create_new_file(*place, target.entry_name, target.permissions ? 0600 : 0666);
-    if (!created.created) {
-        if (replacing && platform::kind_of(created.error) == error_kind::access_denied) {
-            return rewrite_in_place(*place, target.entry_name, bytes);
-        }
-        return failed(result::cannot_open, created.error);
-    }
-    new_file& output = *created.created;
-    if (target.permissions) {
-        // A file system that stores no bits, or refuses to change them,
-        // keeps the file as it made it.
-        const host_error error = platform::set_permissions(output.get(), *target.permissions);
-        if (error && !platform::stores_no_permissions(error)) {
-            return failed(result::cannot_write, error);
-        }
-    }
-    if (const host_error error = write_and_flush(output.get(), bytes)) {
-        return failed(result::cannot_write, error);
-    }
-    if (const host_error error = output.keep(target.entry_name)) {
-        return failed(result::cannot_write, error);
-    }
-    return {};
+    return write_new_file(*place, target, bytes, false);
 }

@@ -72,6 +72,19 @@ void keep_named_file(file created);
 // Sets the permission bits of a regular file; nothing where the host has none.
 host_error set_permissions(file opened, unsigned permissions);
 
+// While it lives, a new file gets exactly the permission bits it is made
+// with, the process's umask set aside; nothing where the host has no bits.
+class exact_permissions {
+public:
+    exact_permissions();
+    ~exact_permissions();
+    exact_permissions(const exact_permissions&) = delete;
+    exact_permissions& operator=(const exact_permissions&) = delete;
+
+private:
+    unsigned earlier_mask_ = 0;
+};
+
 // Puts `from` in the place of `to`, both in `place`, in one step: there is
 // always either the earlier file or the new one at `to`. The step itself is
 // on the disk when this returns, wherever the host can be asked to.
@@ -107,6 +120,13 @@ struct lock_result {
 // Takes an exclusive lock on `opened` without waiting, held until the file
 // is closed.
 lock_result try_lock(file opened);
+
+// Takes an exclusive lock over the whole of `opened`, open for writing,
+// without waiting, of the kind that programs take by record locks (lockf,
+// fcntl) and open file description locks, which the host keeps apart from
+// try_lock's; held until the file is closed. Taken at once where the host
+// has one kind of lock alone (Windows).
+lock_result try_record_lock(file opened);
 
 // Something that keeps the lock on `opened` held once `opened` itself is
 // closed, as long as it lives; nothing where the host keeps no lock for

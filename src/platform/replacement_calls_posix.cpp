@@ -57,6 +57,25 @@ extern "C" void remove_and_end(int signal_number)
     ::raise(signal_number);
 }
 
+// Whether the default action of `signal_number` leaves the process running:
+// those that stop it, continue it or are ignored.
+bool default_keeps_process(int signal_number)
+{
+    switch (signal_number) {
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCONT:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void posix::remove_pending_name_on_signals()
@@ -65,16 +84,25 @@ void posix::remove_pending_name_on_signals()
     removal.sa_handler = remove_and_end;
     removal.sa_flags = SA_RESETHAND;
     sigemptyset(&removal.sa_mask);
-    // Every signal whose default action ends the process.
-    for (const int ending :
-         {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-          SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP}) {
+    // Every signal whose default action ends the process, the real-time ones
+    // and those the host adds included; the host refuses a handler for those
+    // that cannot be caught, and for those its C library keeps to itself.
+    // Each handler is set in the same call that tells the action it replaces,
+    // and a signal the caller chose to ignore is ignored again at once: all
+    // are held back meanwhile, and one that came is dropped with the ignored
+    // ones, or handled once they are let through.
+    sigset_t every_signal;
+    sigset_t earlier_mask;
+    sigfillset(&every_signal);
+    ::sigprocmask(SIG_SETMASK, &every_signal, &earlier_mask);
+    for (int ending = 1; ending <= SIGRTMAX; ++ending) {
         struct sigaction earlier {};
-        // A signal the caller chose to ignore stays ignored.
-        if (::sigaction(ending, nullptr, &earlier) == 0 && earlier.sa_handler != SIG_IGN) {
-            ::sigaction(ending, &removal, nullptr);
+        if (!default_keeps_process(ending) && ::sigaction(ending, &removal, &earlier) == 0 &&
+            earlier.sa_handler == SIG_IGN) {
+            ::sigaction(ending, &earlier, nullptr);
         }
     }
+    ::sigprocmask(SIG_SETMASK, &earlier_mask, nullptr);
 }
 
 void close_folder(std::intptr_t handle)
@@ -158,6 +186,15 @@ host_error set_permissions(file opened, unsigned permissions)
                         }) == 0);
 }
 
+exact_permissions::exact_permissions() : earlier_mask_(::umask(0))
+{
+}
+
+exact_permissions::~exact_permissions()
+{
+    ::umask(static_cast<mode_t>(earlier_mask_));
+}
+
 host_error replace_entry(const folder& place, std::string_view from, std::string_view to)
 {
     const std::string source(from);
@@ -218,6 +255,29 @@ lock_result try_lock(file opened)
         return {lock_state::taken, {}};
     }
     return {errno == EWOULDBLOCK ? lock_state::held : lock_state::failed, last_error()};
+}
+
+lock_result try_record_lock(file opened)
+{
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    // Of the open file, not of the process, where the host has such locks:
+    // one of the process is let go when any descriptor of the file closes.
+#ifdef F_OFD_SETLK
+    if (retried([&] { return ::fcntl(descriptor(opened), F_OFD_SETLK, &whole); }) == 0) {
+        return {lock_state::taken, {}};
+    }
+    if (errno != EINVAL) {
+        return {errno == EAGAIN || errno == EACCES ? lock_state::held : lock_state::failed,
+                last_error()};
+    }
+#endif
+    if (retried([&] { return ::fcntl(descriptor(opened), F_SETLK, &whole); }) == 0) {
+        return {lock_state::taken, {}};
+    }
+    return {errno == EAGAIN || errno == EACCES ? lock_state::held : lock_state::failed,
+            last_error()};
 }
 
 // A second descriptor of the same open file, which holds its lock with it.

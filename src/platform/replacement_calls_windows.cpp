@@ -81,6 +81,10 @@ host_error set_permissions(file, unsigned)
     return {};
 }
 
+exact_permissions::exact_permissions() = default;
+
+exact_permissions::~exact_permissions() = default;
+
 host_error replace_entry(const folder& place, std::string_view from, std::string_view to)
 {
     return error_unless(MoveFileExW(entry_path(place, from).c_str(), entry_path(place, to).c_str(),
@@ -126,6 +130,12 @@ lock_result try_lock(file opened)
     }
     const host_error error = windows::last_error();
     return {error.code == ERROR_LOCK_VIOLATION ? lock_state::held : lock_state::failed, error};
+}
+
+// try_lock's lock is the only kind here.
+lock_result try_record_lock(file)
+{
+    return {lock_state::taken, {}};
 }
 
 owned_file lock_keeper(file)

@@ -176,4 +176,29 @@ protected:
 
     scratch_directory scratch_;
     std::filesystem::path directory_ = scratch_.path();
+
+    struct shown_name_case {
+        // Lower case already, as the program shows a name.
+        std::string name;
+        std::string shown;
+    };
+
+    // Each name as every text shows it: in a message and in --check's
+    // report as `shown`, in the converted file's name as it is.
+    void expect_names_shown_escaped(const std::vector<shown_name_case>& cases) const
+    {
+        for (const shown_name_case& named : cases) {
+            write_file(named.name, "Channel: 1\nx\n");
+            const program_run checked = run_converter_program(directory_, {"--check", named.name});
+            EXPECT_EQ(checked.status, 0) << named.shown;
+            EXPECT_EQ(checked.standard_output, host_lines(named.shown + ": channel 1 (line 1)\n"));
+            EXPECT_EQ(checked.standard_error, "");
+            EXPECT_EQ(run({named.name}).status, 0) << named.shown;
+            EXPECT_EQ(read_file(named.name + ".mml"), converted_header + "A x\r\n") << named.shown;
+            const program_run missing = run({named.name + "-gone"});
+            EXPECT_EQ(missing.status, 1);
+            EXPECT_EQ(missing.standard_error,
+                      "Can't open file " + named.shown + "-gone\r\n" + no_such_file);
+        }
+    }
 };

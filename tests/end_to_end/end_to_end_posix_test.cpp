@@ -70,6 +70,25 @@ TEST_F(ConverterProgram, FileNameWithControlsIsShownEscaped)
                   is_a_directory);
 }
 
+// What a POSIX name may hold besides: controls that forge a line of the
+// report or of a message, retitle the window, set the clipboard (OSC 52) or
+// rub out what was shown, and bytes that are no UTF-8, a lone CSI among them.
+TEST_F(ConverterProgram, ControlsAndBytesOutsideUtf8InNamesAreShownEscaped)
+{
+    expect_names_shown_escaped({
+        {"a.txt\na.txt: channel 16 (line 9)", "a.txt\\x0Aa.txt: channel 16 (line 9)"},
+        {"a\r\nb.txt", "a\\x0D\\x0Ab.txt"},
+        {"\x1b]0;title\a\x1b[2j.txt", "\\x1B]0;title\\x07\\x1B[2j.txt"},
+        {"\x1b]52;c;cm0gcmf0ihnvbmc=\a.txt", "\\x1B]52;c;cm0gcmf0ihnvbmc=\\x07.txt"},
+        {"evil.txt\b\b\b\bsafe.txt", "evil.txt\\x08\\x08\\x08\\x08safe.txt"},
+        {"a\x9b"
+         "2j.txt",
+         "a\\x9B2j.txt"},
+        {"\xff\xc3.txt\xe2\x80", "\\xFF\\xC3.txt\\xE2\\x80"},
+        {"\xc0\xae\xed\xa0\x80.txt", "\\xC0\\xAE\\xED\\xA0\\x80.txt"},
+    });
+}
+
 TEST_F(ConverterProgram, ConvertedNameLeadingToTheListingIsRefused)
 {
     write_file("song.txt", listing);

@@ -224,6 +224,31 @@ TEST_F(ConverterProgram, FileNameWithABidirectionalOverrideIsShownEscaped)
               "Can't open file song\\xE2\\x80\\xAEtxt.exe.mml\r\n" + is_a_directory);
 }
 
+// Marks that reorder what a terminal shows, and separators that start a
+// line in some: every text shows them escaped, on both hosts.
+TEST_F(ConverterProgram, BidirectionalMarksAndSeparatorsInNamesAreShownEscaped)
+{
+    expect_names_shown_escaped({
+        {"song\xe2\x80\xaetxt.exe", "song\\xE2\\x80\\xAEtxt.exe"},
+        {"a\xd8\x9c.txt", "a\\xD8\\x9C.txt"},
+        {"\xe2\x80\x8e"
+         "a.txt",
+         "\\xE2\\x80\\x8Ea.txt"},
+        {"\xe2\x80\x8f"
+         "a.txt",
+         "\\xE2\\x80\\x8Fa.txt"},
+        {"a\xe2\x80\xa8"
+         "b.txt",
+         "a\\xE2\\x80\\xA8b.txt"},
+        {"a\xe2\x80\xa9"
+         "b.txt",
+         "a\\xE2\\x80\\xA9b.txt"},
+        {"\xe2\x81\xa6"
+         "chanson-\xc3\x89t\xc3\xa9.txt",
+         "\\xE2\\x81\\xA6chanson-\xc3\x89t\xc3\xa9.txt"},
+    });
+}
+
 TEST_F(ConverterProgram, ListingNamedLikeAnOptionIsConverted)
 {
     EXPECT_EQ(convert("Channel: 1\nc\n", "--help"), converted_header + "A c\r\n");

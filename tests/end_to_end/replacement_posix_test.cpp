@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -256,6 +257,35 @@ TEST_F(ConverterProgram, LongestConvertedNameWorks)
     EXPECT_EQ(entries(), (std::vector<std::string>{name, name + ".mml"}));
 }
 
+// Another user has planted every fixed temporary name in a folder anyone may
+// write, where the sticky bit keeps the run from removing them: the run goes
+// on under a name no one can foresee.
+TEST_F(ConverterProgram, TemporaryNamesPlantedByAnotherUserStopNoRun)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to run as two users";
+    }
+    // Any numbers will do; no account is needed.
+    constexpr unsigned user = 61003;
+    constexpr unsigned attacker = 61004;
+    std::filesystem::create_directory(path("shared"));
+    std::filesystem::permissions(path("shared"), perms::all | perms::sticky_bit);
+    write_file("shared/song.txt", listing);
+    ASSERT_EQ(::chown(path("shared/song.txt").c_str(), user, user), 0);
+    for (const char digit : std::string("0123456789abcdef")) {
+        const std::string planted = "shared/song.txt.mml.partial-0" + std::string(1, digit);
+        write_file(planted, "planted");
+        ASSERT_EQ(::chown(path(planted).c_str(), attacker, attacker), 0);
+    }
+    run_options options;
+    options.user = user;
+    const program_run result = run_converter_program(directory_, {"shared/song.txt"}, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(read_file("shared/song.txt.mml"), converted);
+    EXPECT_EQ(entries("shared").size(), 18u);
+}
+
 // Runs in a folder where they may make new files, and as another user in one
 // where they may only rewrite the file that is there.
 class OverlappingRuns : public ConverterProgram, public testing::WithParamInterface<bool> {};
@@ -337,11 +367,77 @@ INSTANTIATE_TEST_SUITE_P(Folders, OverlappingRuns, testing::Bool(),
 
 namespace {
 
+enum class lock_kind { whole_file, lockf, record, open_file_description };
+
+struct lock_case {
+    std::string name;
+    lock_kind kind;
+};
+
+// Another process, holding a lock of one kind on a file until let go.
+class lock_holder {
+public:
+    lock_holder(const std::filesystem::path& file, lock_kind kind)
+    {
+        int ready[2];
+        // Not inherited by the program the test starts, which would hold
+        // the holder waiting.
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release_, O_CLOEXEC) != 0) {
+            return;
+        }
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            ::close(release_[1]);
+            const int held = ::open(file.c_str(), O_RDWR);
+            struct flock whole {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            const bool locked = held >= 0 &&
+                (kind == lock_kind::whole_file   ? ::flock(held, LOCK_EX) == 0
+                     : kind == lock_kind::lockf  ? ::lockf(held, F_LOCK, 0) == 0
+                     : kind == lock_kind::record ? ::fcntl(held, F_SETLKW, &whole) == 0
+                                                 : ::fcntl(held, F_OFD_SETLKW, &whole) == 0);
+            if (locked && ::write(ready[1], "l", 1) == 1) {
+                char byte;
+                // Until the test closes its end.
+                while (::read(release_[0], &byte, 1) > 0) {
+                }
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release_[0]);
+        char byte;
+        locked_ = child_ > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    lock_holder(const lock_holder&) = delete;
+    lock_holder& operator=(const lock_holder&) = delete;
+    ~lock_holder() { let_go(); }
+
+    bool locked() const { return locked_; }
+
+    void let_go()
+    {
+        if (child_ > 0) {
+            ::close(release_[1]);
+            ::waitpid(child_, nullptr, 0);
+            child_ = -1;
+        }
+    }
+
+private:
+    int release_[2] = {-1, -1};
+    pid_t child_ = -1;
+    bool locked_ = false;
+};
+
 // Another program holds a lock on the file that a run may only rewrite in
-// place: the run waits, leaving the file as it is, and writes once the lock
-// is let go; a lock held past the run's bound (10 seconds) fails the run and
-// leaves the file whole.
-class LockedRewrite : public ConverterProgram {
+// place, by any of the ways programs lock files: the run waits, leaving the
+// file as it is, and writes once the lock is let go; a lock held past the
+// run's bound (10 seconds) fails the run and leaves the file whole.
+class LockedRewrite : public ConverterProgram, public testing::WithParamInterface<lock_case> {
 protected:
     void SetUp() override
     {
@@ -351,26 +447,18 @@ protected:
         write_file("song.txt", "Channel: 1\nc#\n");
         write_file("song.txt.mml", earlier_);
         std::filesystem::permissions(path("song.txt.mml"), std::filesystem::perms(0666));
-        held_ = ::open(path("song.txt.mml").c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(held_, 0);
-        ASSERT_EQ(::flock(held_, LOCK_EX), 0);
+        holder_.emplace(path("song.txt.mml"), GetParam().kind);
+        ASSERT_TRUE(holder_->locked());
         // Any number will do; no account is needed.
         options_.user = 61003;
     }
 
-    void TearDown() override
-    {
-        if (held_ >= 0) {
-            ::close(held_);
-        }
-    }
-
     const std::string earlier_ = "earlier";
-    int held_ = -1;
+    std::optional<lock_holder> holder_;
     run_options options_;
 };
 
-TEST_F(LockedRewrite, WaitsForAnotherProgramsLock)
+TEST_P(LockedRewrite, WaitsForAnotherProgramsLock)
 {
     // The run is seen to open the file; from then on it may change it only
     // once it holds the lock, which the test keeps until it has seen the run
@@ -397,14 +485,24 @@ TEST_F(LockedRewrite, WaitsForAnotherProgramsLock)
     EXPECT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
         << "the run did not wait";
     EXPECT_EQ(read_file("song.txt.mml"), earlier_);
-    ::close(held_);
-    held_ = -1;
+    holder_->let_go();
     const program_run finished = result.get();
     EXPECT_EQ(finished.status, 0) << finished.standard_error;
     EXPECT_EQ(read_file("song.txt.mml"), converted_header + "A c+\r\n");
 }
 
-TEST_F(LockedRewrite, GivesUpOnALockHeldToTheEnd)
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LockedRewrite,
+    testing::Values(lock_case{"Flock", lock_kind::whole_file}, lock_case{"Lockf", lock_kind::lockf},
+                    lock_case{"Fcntl", lock_kind::record},
+                    lock_case{"OpenFileDescription", lock_kind::open_file_description}),
+    row_name{});
+
+// The bound is the same for every kind: one of each way that the host keeps
+// apart shows it.
+class LockedToTheEnd : public LockedRewrite {};
+
+TEST_P(LockedToTheEnd, GivesUp)
 {
     const program_run result = run_converter_program(directory_, {"song.txt"}, options_);
     EXPECT_EQ(result.status, 1);
@@ -412,5 +510,10 @@ TEST_F(LockedRewrite, GivesUpOnALockHeldToTheEnd)
               "Can't write file song.txt.mml\r\n  another program holds it locked\r\n");
     EXPECT_EQ(read_file("song.txt.mml"), earlier_);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LockedToTheEnd,
+                         testing::Values(lock_case{"Flock", lock_kind::whole_file},
+                                         lock_case{"Lockf", lock_kind::lockf}),
+                         row_name{});
 
 } // namespace

@@ -5,14 +5,19 @@
 // it but what SIGKILL leaves once the new file has a name.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -209,6 +214,58 @@ protected:
         options.command_prefix = strace_command(command);
         options.umask = umask;
         return run_converter_program(directory_, {"song.txt"}, options);
+    }
+
+    // Every fixed temporary name held by a live run: the run goes on under a
+    // name no one can foresee, another each time, and a later run removes
+    // such a file too once its run has ended.
+    void expect_unforeseen_names_once_every_fixed_one_is_taken() const
+    {
+        std::vector<int> held;
+        for (const char digit : std::string("0123456789abcdef")) {
+            const std::string name = temporary_mark + "0" + digit;
+            write_file(name, "a live run's");
+            held.push_back(::open(path(name).c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_GE(held.back(), 0);
+            ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
+        }
+        const std::vector<std::string> planted = entries();
+        ASSERT_EQ(planted.size(), 18u);
+        const auto unforeseen = [&] {
+            std::vector<std::string> names;
+            for (const std::string& name : entries()) {
+                if (std::find(planted.begin(), planted.end(), name) == planted.end()) {
+                    names.push_back(name);
+                }
+            }
+            return names;
+        };
+        const program_run result = run({"song.txt"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.standard_error, "");
+        EXPECT_EQ(read_file("song.txt.mml"), converted);
+        EXPECT_EQ(entries(), planted);
+        // Killed once the new file has a name, twice: each run's name is the
+        // mark and 16 hex digits of its own, and each removes what the one
+        // before left.
+        put_earlier_file();
+        std::vector<std::string> left;
+        for (int killed = 0; killed < 2; ++killed) {
+            run_with({"renameat:signal=SIGKILL:when=1"});
+            const std::vector<std::string> names = unforeseen();
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_EQ(names[0].size(), temporary_mark.size() + 16) << names[0];
+            EXPECT_TRUE(names[0].starts_with(temporary_mark)) << names[0];
+            left.push_back(names[0]);
+        }
+        EXPECT_NE(left[0], left[1]);
+        EXPECT_EQ(read_file("song.txt.mml"), earlier);
+        EXPECT_EQ(run({"song.txt"}).status, 0);
+        EXPECT_EQ(unforeseen(), std::vector<std::string>{}) << "what the killed run left stays";
+        EXPECT_EQ(read_file("song.txt.mml"), converted);
+        for (const int descriptor : held) {
+            ::close(descriptor);
+        }
     }
 
     // Where the file system has no unnamed files.
@@ -482,7 +539,7 @@ protected:
         }
         std::filesystem::create_directory(store_);
         const std::string mount =
-            "bindfs --chmod-deny " + store_.string() + " " + directory_.string();
+            "bindfs " + mount_option_ + " " + store_.string() + " " + directory_.string();
         ASSERT_EQ(std::system(mount.c_str()), 0) << mount;
         mounted_ = true;
         TracedConverter::SetUp();
@@ -498,6 +555,8 @@ protected:
     }
 
     std::filesystem::path store_ = directory_.string() + ".store";
+    // How the file system meets a change of permission bits.
+    std::string mount_option_ = "--chmod-deny";
     bool mounted_ = false;
 };
 
@@ -509,11 +568,66 @@ enum class file_system {
     fuse,
 };
 
-// Every signal whose default action ends the process, delivered as each
-// call that writes the new file returns, on each file system: the earlier
-// file or the new one stays whole, and no temporary file stays.
+struct ending_signal {
+    std::string name;
+    int number;
+};
+
+extern "C" void caught(int)
+{
+}
+
+// Every signal whose default action ends a process and for which a handler
+// can be set, found by raising each number up to SIGRTMAX in a child at its
+// default action: those that stop it, continue it or are ignored leave it
+// running, and the host refuses a handler for those that cannot be caught.
+const std::vector<ending_signal>& ending_signals()
+{
+    static const std::vector<ending_signal> signals = [] {
+        std::vector<ending_signal> found;
+        for (int number = 1; number <= SIGRTMAX; ++number) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const rlimit no_core_file{0, 0};
+                ::setrlimit(RLIMIT_CORE, &no_core_file);
+                struct sigaction handler {};
+                handler.sa_handler = caught;
+                if (::sigaction(number, &handler, nullptr) != 0) {
+                    ::_exit(0);
+                }
+                handler.sa_handler = SIG_DFL;
+                ::sigaction(number, &handler, nullptr);
+                sigset_t raised;
+                sigemptyset(&raised);
+                sigaddset(&raised, number);
+                ::sigprocmask(SIG_UNBLOCK, &raised, nullptr);
+                ::raise(number);
+                ::_exit(0);
+            }
+            int status = 0;
+            if (child < 0 || ::waitpid(child, &status, WUNTRACED) != child) {
+                continue;
+            }
+            if (WIFSTOPPED(status)) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+            } else if (WIFSIGNALED(status) && WTERMSIG(status) == number) {
+                const char* abbreviation = ::sigabbrev_np(number);
+                found.push_back({abbreviation ? std::string("SIG") + abbreviation
+                                              : "SIGRTMIN_" + std::to_string(number - SIGRTMIN),
+                                 number});
+            }
+        }
+        return found;
+    }();
+    return signals;
+}
+
+// Each of them delivered as each call that writes the new file returns, on
+// each file system: the earlier file or the new one stays whole, and no
+// temporary file stays.
 class SignalAtAWrite : public FuseFolder,
-                       public testing::WithParamInterface<std::tuple<const char*, file_system>> {
+                       public testing::WithParamInterface<std::tuple<ending_signal, file_system>> {
 protected:
     void SetUp() override
     {
@@ -527,14 +641,22 @@ protected:
 
 TEST_P(SignalAtAWrite, LeavesNothingBehind)
 {
-    const auto [signal_name, kind] = GetParam();
+    const auto [signal, kind] = GetParam();
+    const std::vector<std::string> named = kind == file_system::named
+        ? std::vector<std::string>{without_unnamed_files()}
+        : std::vector<std::string>{};
+    const std::vector<std::string> named_options = named.empty()
+        ? std::vector<std::string>{}
+        : std::vector<std::string>{"-e", "inject=" + named[0]};
+    // The new file's own close, once it has a name.
+    const int close = call_number("close", kind == file_system::unnamed ? "(deleted)" : ".partial-",
+                                  named_options);
+    ASSERT_GT(close, 0);
     std::size_t leftovers = 0;
-    for (const char* call : {"fchmod", "write", "fsync", "linkat", "renameat"}) {
-        std::vector<std::string> injections{std::string(call) + ":signal=" + signal_name +
-                                            ":when=1"};
-        if (kind == file_system::named) {
-            injections.push_back(without_unnamed_files());
-        }
+    for (const std::string call : {"fchmod", "write", "fsync", "linkat", "close", "renameat"}) {
+        std::vector<std::string> injections{call + ":signal=" + std::to_string(signal.number) +
+                                            ":when=" + std::to_string(call == "close" ? close : 1)};
+        injections.insert(injections.end(), named.begin(), named.end());
         run_with(injections);
         const std::string now = read_file("song.txt.mml");
         EXPECT_TRUE(now == earlier || now == converted) << call;
@@ -547,19 +669,83 @@ TEST_P(SignalAtAWrite, LeavesNothingBehind)
     EXPECT_EQ(leftovers, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, SignalAtAWrite,
-    testing::Combine(testing::Values("SIGHUP", "SIGINT", "SIGQUIT", "SIGTERM", "SIGUSR1", "SIGUSR2",
-                                     "SIGALRM", "SIGVTALRM", "SIGPROF", "SIGXCPU", "SIGABRT",
-                                     "SIGBUS", "SIGFPE", "SIGILL", "SIGSEGV", "SIGSYS", "SIGTRAP"),
-                     testing::Values(file_system::unnamed, file_system::named, file_system::fuse)),
-    [](const auto& info) {
-        const file_system kind = std::get<1>(info.param);
-        return std::string(std::get<0>(info.param)) +
-            (kind == file_system::unnamed     ? "Unnamed"
-                 : kind == file_system::named ? "Named"
-                                              : "Fuse");
-    });
+std::string name_of(file_system kind)
+{
+    return kind == file_system::unnamed ? "Unnamed" : kind == file_system::named ? "Named" : "Fuse";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtAWrite,
+                         testing::Combine(testing::ValuesIn(ending_signals()),
+                                          testing::Values(file_system::unnamed, file_system::named,
+                                                          file_system::fuse)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param).name + name_of(std::get<1>(info.param));
+                         });
+
+// Each of them at moments chosen at random among the calls the run makes
+// from the first that looks for a temporary file on, on the FUSE file
+// system, where a new file has a name from the start.
+class SignalAtRandom : public FuseFolder, public testing::WithParamInterface<ending_signal> {};
+
+TEST_P(SignalAtRandom, LeavesNothingBehind)
+{
+    // Each call as strace counts it: its name, and how many calls of that
+    // name it is.
+    std::vector<std::pair<std::string, int>> calls;
+    std::map<std::string, int> counts;
+    bool writing = false;
+    for (const std::string& line : traced_run("all")) {
+        const std::size_t open = line.find('(');
+        const std::size_t start = line.rfind(' ', open);
+        if (open == std::string::npos || start == std::string::npos ||
+            line.find("---") != std::string::npos) {
+            continue;
+        }
+        const std::string call = line.substr(start + 1, open - start - 1);
+        const int number = ++counts[call];
+        writing = writing || line.find(temporary_mark) != std::string::npos;
+        if (writing) {
+            calls.emplace_back(call, number);
+        }
+    }
+    put_earlier_file();
+    ASSERT_GT(calls.size(), 10u);
+    std::random_device seeds;
+    const unsigned seed = seeds();
+    std::mt19937 moments(seed);
+    std::uniform_int_distribution<std::size_t> moment(0, calls.size() - 1);
+    constexpr int runs = 6;
+    for (int run = 0; run < runs; ++run) {
+        const auto& [call, number] = calls[moment(moments)];
+        const std::string injection = call + ":signal=" + std::to_string(GetParam().number) +
+            ":when=" + std::to_string(number);
+        run_with({injection});
+        const std::string now = read_file("song.txt.mml");
+        EXPECT_TRUE(now == earlier || now == converted) << injection << ", seed " << seed;
+        EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}))
+            << injection << ", seed " << seed;
+        put_earlier_file();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtRandom, testing::ValuesIn(ending_signals()), row_name{});
+
+// A signal that the caller set to be ignored, as nohup does, stays ignored:
+// the run goes on to its end.
+TEST_F(TracedConverter, SignalsTheCallerIgnoresStayIgnored)
+{
+    run_options options;
+    options.command_prefix =
+        strace_command({"-o", "/dev/null", "-e", "inject=write:signal=SIGHUP:when=1", "-e",
+                        "inject=fsync:signal=" + std::to_string(SIGRTMIN + 3) + ":when=1"});
+    options.command_prefix.insert(options.command_prefix.begin() + 1,
+                                  "--ignore-signal=HUP,RTMIN+3");
+    const program_run result = run_converter_program(directory_, {"song.txt"}, options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 0) << result.standard_error;
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
+}
 
 // A run killed where no handler can run leaves its new file under a name of
 // its own; the next run for the name removes it.
@@ -588,17 +774,45 @@ TEST_F(FuseFolder, WhatAKilledRunLeftIsRemovedByTheNext)
     EXPECT_EQ(read_file("song.txt.mml"), converted);
 }
 
-// Permission bits that cannot be changed do not stop a replacement.
-TEST_F(FuseFolder, FileSystemRefusingPermissionBitsIsReplacedAgainAndAgain)
+// Without unnamed files, the new file has its unforeseen name from the start.
+TEST_F(FuseFolder, EveryFixedNameTakenLeavesTheRunAnUnforeseenOne)
+{
+    expect_unforeseen_names_once_every_fixed_one_is_taken();
+}
+
+// A file system that refuses a change of permission bits, or ignores it:
+// the bits do not stop a replacement, and a converted file made with the
+// usual ones keeps them, replaced again and again, under any umask.
+class FuseFolderKeepingBits : public FuseFolder, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        mount_option_ = GetParam();
+        FuseFolder::SetUp();
+    }
+};
+
+TEST_P(FuseFolderKeepingBits, ReplacedFileIsNeverNarrower)
 {
     std::filesystem::remove(path("song.txt.mml"));
-    for (int round = 0; round < 2; ++round) {
-        const program_run result = run({"song.txt"});
+    for (const unsigned umask : {022u, 022u, 077u, 077u}) {
+        const program_run result = run_with({}, umask);
         EXPECT_EQ(result.status, 0) << result.standard_error;
         EXPECT_EQ(result.standard_error, "");
         EXPECT_EQ(read_file("song.txt.mml"), converted);
+        EXPECT_EQ(std::filesystem::status(path("song.txt.mml")).permissions(),
+                  std::filesystem::perms(0644))
+            << "umask " << std::oct << umask;
+        EXPECT_EQ(entries(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BitsRefused, FuseFolderKeepingBits,
+                         testing::Values("--chmod-deny", "--chmod-ignore"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "--chmod-deny" ? "Denied"
+                                                                              : "Ignored";
+                         });
 
 // Another program's lock on a temporary name marks it as a live run's: it
 // stays, and the run takes the next name.
@@ -612,6 +826,11 @@ TEST_F(TracedConverter, ALiveRunsNewFileIsLeftAlone)
     ::close(held);
     EXPECT_EQ(read_file(temporary_mark + "00"), "a live run's");
     EXPECT_EQ(read_file("song.txt.mml"), converted);
+}
+
+TEST_F(TracedConverter, EveryFixedNameTakenLeavesTheRunAnUnforeseenOne)
+{
+    expect_unforeseen_names_once_every_fixed_one_is_taken();
 }
 
 // A run whose new file has a name and which is still writing it: a run for

@@ -101,6 +101,23 @@ TEST(TemporaryNames, AreFixedPerEntryAndKeptWithinTheLongestName)
     EXPECT_EQ(temporary_name(longest, 1), std::string(243, 'a') + ".partial-01");
 }
 
+TEST(TemporaryNames, UnforeseenOnesHoldSixteenRandomHexDigitsWithinTheLongestName)
+{
+    const std::string first = unforeseen_temporary_name("song.txt.mml");
+    const std::string second = unforeseen_temporary_name("song.txt.mml");
+    for (const std::string& name : {first, second}) {
+        ASSERT_EQ(name.size(), std::string("song.txt.mml.partial-").size() + 16) << name;
+        EXPECT_TRUE(name.starts_with("song.txt.mml.partial-")) << name;
+        EXPECT_EQ(name.find_first_not_of("0123456789abcdef", name.size() - 16), std::string::npos)
+            << name;
+    }
+    EXPECT_NE(first, second);
+    const std::string longest = std::string(229, 'a') + "\xc3\xa9" + std::string(20, 'b');
+    const std::string cut = unforeseen_temporary_name(longest);
+    EXPECT_EQ(cut.size(), 229u + 9 + 16);
+    EXPECT_TRUE(cut.starts_with(std::string(229, 'a') + ".partial-")) << cut;
+}
+
 TEST(LockWait, GivesUpAfterTenSecondsOfAnotherProgramsLock)
 {
     std::uint64_t clock = 0;
