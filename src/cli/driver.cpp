@@ -14,6 +14,7 @@
 #include "cli/wildcards.h"
 #include "cli/windows_paths.h"
 #include "convert/conversion.h"
+#include "convert/converted_name.h"
 #include "files/file_replacement.h"
 #include "files/listing_lookup.h"
 #include "files/name_rules.h"
@@ -75,6 +76,9 @@ int report_unopened(const std::string& input_name, platform::host_error error)
 struct listing_name {
     std::string typed;
     std::string lowered;
+    // Listings of one folder that a wildcard matched and whose converted
+    // files would share one name, `typed` first: none of them is converted.
+    std::vector<std::string> clashing = {};
 };
 
 // The name of the listing that `written`, the rest of a command line, gives.
@@ -99,18 +103,43 @@ opened_listing open_listing(const listing_name& name)
         held_by_another_program);
 }
 
-// The listings `name` stands for: those a wildcard in it matches, or itself.
+// The listings `name` stands for: those a wildcard in it matches, each
+// under its own name, or itself.
 std::vector<listing_name> listings_of(const listing_name& name)
 {
-    const std::vector<std::string> matched = listings_named(host_name_rules(), name.lowered);
-    if (matched.size() == 1 && matched.front() == name.lowered) {
+    const std::vector<std::vector<std::string>> matched =
+        listings_named(host_name_rules(), name.typed);
+    if (matched.size() == 1 && matched.front().front() == name.typed) {
         return {name};
     }
     std::vector<listing_name> listings;
-    for (const std::string& listing : matched) {
-        listings.push_back({listing, listing});
+    for (const std::vector<std::string>& group : matched) {
+        listings.push_back({group.front(), std::string(lower_copy(group.front())),
+                            group.size() > 1 ? group : std::vector<std::string>{}});
     }
     return listings;
+}
+
+// The listings `name` stands for, those that clash each on its own.
+std::vector<listing_name> each_listing_of(const listing_name& name)
+{
+    std::vector<listing_name> listings;
+    for (const listing_name& listing : listings_of(name)) {
+        if (listing.clashing.empty()) {
+            listings.push_back(listing);
+        }
+        for (const std::string& clashing : listing.clashing) {
+            listings.push_back({clashing, std::string(lower_copy(clashing))});
+        }
+    }
+    return listings;
+}
+
+// Listings whose converted files would share one name: none is converted
+// over another.
+int report_clash(const listing_name& name)
+{
+    return fail(cannot_write, converted_file_name(name.lowered), clash_reason(name.clashing));
 }
 
 // Every temporary string a listing's conversion drew is released when it
@@ -153,6 +182,9 @@ int convert_opened_listing(const std::string& input_name, const opened_listing& 
 
 int convert_named_listing(const listing_name& input_name)
 {
+    if (!input_name.clashing.empty()) {
+        return report_clash(input_name);
+    }
     const opened_listing listing = open_listing(input_name);
     if (!listing.opened) {
         return report_unopened(input_name.lowered, listing.error);
@@ -172,13 +204,16 @@ std::optional<int> convert_each_name(std::span<const std::string> names)
         input_names.insert(input_names.end(), listings.begin(), listings.end());
     }
     for (std::size_t first = 0; first < input_names.size(); ++first) {
-        const opened_listing listing = open_listing(input_names[first]);
-        if (listing.opened) {
+        const listing_name& name = input_names[first];
+        const opened_listing listing =
+            name.clashing.empty() ? open_listing(name) : opened_listing{};
+        if (listing.opened || !name.clashing.empty()) {
             int status = 0;
             for (std::size_t missing = 0; missing < first; ++missing) {
                 status |= report_unopened(input_names[missing].lowered, errors[missing]);
             }
-            status |= convert_opened_listing(input_names[first].lowered, listing);
+            status |= listing.opened ? convert_opened_listing(name.lowered, listing)
+                                     : report_clash(name);
             for (std::size_t next = first + 1; next < input_names.size(); ++next) {
                 status |= convert_named_listing(input_names[next]);
             }
@@ -195,7 +230,7 @@ int check_named_listings(std::span<const std::string> names)
     int status = 0;
     std::size_t checked = 0;
     for (const std::string& name : names) {
-        for (const listing_name& input_name : listings_of(input_name_from(name))) {
+        for (const listing_name& input_name : each_listing_of(input_name_from(name))) {
             const opened_listing listing = open_listing(input_name);
             const int listing_status = listing.opened
                 ? check_opened_listing(input_name.lowered, listing.opened.get())

@@ -90,3 +90,15 @@ std::string reason_line(platform::host_error error, refusal refused)
     }
     return std::string("  ").append(reason).append("\r\n");
 }
+
+std::string clash_reason(const std::vector<std::string>& listings)
+{
+    std::string reason = "  ";
+    for (std::size_t at = 0; at < listings.size(); ++at) {
+        if (at > 0) {
+            reason += at + 1 == listings.size() ? " and " : ", ";
+        }
+        reason += shown_name(listings[at]);
+    }
+    return reason.append(" would each be converted to it\r\n");
+}

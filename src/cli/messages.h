@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/refusal.h"
 #include "platform/host_errors.h"
@@ -36,6 +37,11 @@ std::string reason_line(platform::host_error error, refusal refused = refusal::n
 
 // The reason line for a run that names no listing.
 inline constexpr std::string_view no_name_reason = "  no listing was named\r\n";
+
+// The reason line for listings whose converted files would share one name:
+// it names each of them ("  Song.txt and song.txt would each be converted to
+// it").
+std::string clash_reason(const std::vector<std::string>& listings);
 
 // The reason line for a name holding a wildcard that matched no file.
 inline constexpr std::string_view no_match_reason = "  no file matches it\r\n";
