@@ -55,6 +55,9 @@ std::string unopened_reason(const std::string& input_name, platform::host_error 
     if (host_name_rules() == name_rules::windows && holds_wildcard(input_name)) {
         return std::string(no_match_reason);
     }
+    if (platform::is_folder_to_read(error)) {
+        return std::string(folder_reason);
+    }
     return reason_line(error);
 }
 
@@ -212,8 +215,8 @@ std::optional<int> convert_each_name(std::span<const std::string> names)
             for (std::size_t missing = 0; missing < first; ++missing) {
                 status |= report_unopened(input_names[missing].lowered, errors[missing]);
             }
-            status |= listing.opened ? convert_opened_listing(name.lowered, listing)
-                                     : report_clash(name);
+            status |=
+                listing.opened ? convert_opened_listing(name.lowered, listing) : report_clash(name);
             for (std::size_t next = first + 1; next < input_names.size(); ++next) {
                 status |= convert_named_listing(input_names[next]);
             }

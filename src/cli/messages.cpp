@@ -85,6 +85,9 @@ std::string reason_line(platform::host_error error, refusal refused)
         // The host's words for it name a mechanism ("Sharing violation"); a
         // user needs to hear that another program has the file.
         reason = in_use_reason;
+    } else if (platform::is_name_too_long(error)) {
+        // The host's words differ from host to host and some name no length.
+        reason = too_long_reason;
     } else {
         reason = platform::error_reason(error);
     }

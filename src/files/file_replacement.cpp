@@ -7,6 +7,7 @@
 #include "files/lock_wait.h"
 #include "files/name_rules.h"
 #include "files/output_target.h"
+#include "files/paths.h"
 #include "files/retries.h"
 #include "files/temporary_files.h"
 #include "platform/files_and_folders.h"
@@ -214,6 +215,9 @@ replacement_outcome rewrite_in_place(const platform::folder& place, std::string_
 replacement_outcome replace_file(std::string_view path, platform::file listing,
                                  std::string_view bytes)
 {
+    if (!platform::fits_in_a_folder(path.substr(folder_part(host_name_rules(), path).size()))) {
+        return failed(result::cannot_open, platform::name_too_long_error());
+    }
     const output_target target =
         find_output_target(host_files(), host_name_rules(), path, platform::facts_of(listing));
     if (target.refused != refusal::none) {
@@ -253,6 +257,11 @@ replacement_outcome replace_file(std::string_view path, platform::file listing,
         // keeps the file as it made it.
         const host_error error = platform::set_permissions(output.get(), *target.permissions);
         if (error && !platform::stores_no_permissions(error)) {
+            return failed(result::cannot_write, error);
+        }
+    }
+    if (target.hidden) {
+        if (const host_error error = platform::mark_hidden(output.get())) {
             return failed(result::cannot_write, error);
         }
     }

@@ -74,6 +74,7 @@ output_target find_output_target(const file_questions& files, name_rules rules,
             target.kind = target_kind::regular;
             target.permissions = kept_permissions(entry, holder, files.user());
             target.read_only = entry.read_only;
+            target.hidden = entry.hidden;
         } else {
             target.kind = target_kind::special;
         }

@@ -55,6 +55,14 @@ bool stores_no_permissions(host_error error);
 host_error is_a_folder_error();
 host_error too_many_links_error();
 
+// Whether `error` is the one open_for_reading gives for a folder.
+bool is_folder_to_read(host_error error);
+
+// The host's error for a file name longer than a folder can hold, and
+// whether `error` is that one.
+host_error name_too_long_error();
+bool is_name_too_long(host_error error);
+
 void close_file(file opened);
 
 // Owns an open file and closes it when it goes, unchecked: a file whose close

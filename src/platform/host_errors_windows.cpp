@@ -59,6 +59,23 @@ host_error is_a_folder_error()
     return host_error{ERROR_ACCESS_DENIED};
 }
 
+// The host refuses a folder opened as a file with an access denial, which
+// open_for_reading tells apart as this.
+bool is_folder_to_read(host_error error)
+{
+    return error.code == ERROR_DIRECTORY_NOT_SUPPORTED;
+}
+
+host_error name_too_long_error()
+{
+    return host_error{ERROR_FILENAME_EXCED_RANGE};
+}
+
+bool is_name_too_long(host_error error)
+{
+    return error.code == ERROR_FILENAME_EXCED_RANGE;
+}
+
 host_error too_many_links_error()
 {
     return host_error{ERROR_CANT_RESOLVE_FILENAME};
