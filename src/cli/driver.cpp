@@ -313,7 +313,7 @@ int pausing_on_failure(int status)
     if (waits_before_closing(status,
                              console_facts{platform::error_on_console(),
                                            platform::attached_processes(),
-                                           platform::console_window_shown()})) {
+                                           platform::console_window_facts()})) {
         platform::write_error(press_any_key);
         platform::wait_for_key();
     }

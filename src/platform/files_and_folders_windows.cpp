@@ -128,7 +128,7 @@ opened_file open_for_reading(std::string_view path)
     if (opened.error.code == ERROR_ACCESS_DENIED) {
         const DWORD attributes = GetFileAttributesW(name.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            opened.error = host_error{ERROR_DIRECTORY_NOT_SUPPORTED};
+            opened.error = host_error{ERROR_DIRECTORY};
         }
     }
     return opened;

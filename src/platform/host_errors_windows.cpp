@@ -63,7 +63,7 @@ host_error is_a_folder_error()
 // open_for_reading tells apart as this.
 bool is_folder_to_read(host_error error)
 {
-    return error.code == ERROR_DIRECTORY_NOT_SUPPORTED;
+    return error.code == ERROR_DIRECTORY;
 }
 
 host_error name_too_long_error()

@@ -351,6 +351,28 @@ TEST_F(ConverterProgram, FailureInAConsoleWindowOfItsOwnWaitsForAKey)
         "Can't open file Été perdu.txt\n  File not found\nPress any key to close this window.");
 }
 
+// As Windows Terminal starts a program: its console is a pseudo-console, whose
+// own window is never shown, and the terminal shows it instead.
+TEST_F(ConverterProgram, FailureInAPseudoConsoleOfItsOwnWaitsForAKey)
+{
+    const console_run result = run_in_pseudo_console(directory_, R"(chan2mml.exe "Été perdu.txt")");
+    EXPECT_TRUE(result.waited_for_key);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(
+        result.screen,
+        "Can't open file Été perdu.txt\n  File not found\nPress any key to close this window.");
+}
+
+TEST_F(ConverterProgram, SuccessInAPseudoConsoleEndsAtOnce)
+{
+    write_file("song.txt", listing);
+    const console_run result = run_in_pseudo_console(directory_, "chan2mml.exe song.txt");
+    EXPECT_FALSE(result.waited_for_key);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.screen, "");
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
+}
+
 // A double click: no name, and a window that closes with the program. The
 // reason comes first, then the help, then the prompt.
 TEST_F(ConverterProgram, WithoutANameTheWindowShowsTheHelpAndWaits)
