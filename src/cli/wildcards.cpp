@@ -32,8 +32,7 @@ bool holds_wildcard(std::string_view name)
 // in the name for each '*'.
 bool wildcard_matches(std::string_view pattern, std::string_view name)
 {
-    if (pattern.ends_with(".*") &&
-        wildcard_matches(pattern.substr(0, pattern.size() - 2), name)) {
+    if (pattern.ends_with(".*") && wildcard_matches(pattern.substr(0, pattern.size() - 2), name)) {
         return true;
     }
     std::size_t at = 0;
@@ -65,8 +64,8 @@ bool wildcard_matches(std::string_view pattern, std::string_view name)
     return at == pattern.size();
 }
 
-std::vector<std::vector<std::string>> matched_listings(
-    std::string_view pattern, const std::vector<platform::folder_file>& found)
+std::vector<std::vector<std::string>>
+matched_listings(std::string_view pattern, const std::vector<platform::folder_file>& found)
 {
     const std::size_t folder_end = pattern.find_last_of("\\/:") + 1;
     const std::string_view folder = pattern.substr(0, folder_end);

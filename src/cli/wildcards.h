@@ -30,8 +30,8 @@ bool wildcard_matches(std::string_view pattern, std::string_view name);
 // in the case of A to Z alone ("Song.txt", "song.txt") share a group, every
 // other name has one of its own. Groups in the order of their lowered names,
 // and names in a group byte-wise.
-std::vector<std::vector<std::string>> matched_listings(
-    std::string_view pattern, const std::vector<platform::folder_file>& found);
+std::vector<std::vector<std::string>>
+matched_listings(std::string_view pattern, const std::vector<platform::folder_file>& found);
 
 // The listings that `input_name` stands for on a host with `rules`, grouped
 // as above: when it holds a wildcard and matches files, those; otherwise

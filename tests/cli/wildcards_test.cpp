@@ -73,13 +73,13 @@ using groups = std::vector<std::vector<std::string>>;
 // folder "upper.txt" would name no file.
 TEST(MatchedListings, AreTheMatchesAsListedBehindTheFolderAsWrittenInLoweredNameOrder)
 {
-    EXPECT_EQ(matched_listings(R"(My Songs\*.txt)",
-                               {{"waltz.txt", false},
-                                {"Anthem.TXT", false},
-                                {"notes.md", false},
-                                {"march.txt", false}}),
-              (groups{{R"(My Songs\Anthem.TXT)"}, {R"(My Songs\march.txt)"},
-                      {R"(My Songs\waltz.txt)"}}));
+    EXPECT_EQ(
+        matched_listings(R"(My Songs\*.txt)",
+                         {{"waltz.txt", false},
+                          {"Anthem.TXT", false},
+                          {"notes.md", false},
+                          {"march.txt", false}}),
+        (groups{{R"(My Songs\Anthem.TXT)"}, {R"(My Songs\march.txt)"}, {R"(My Songs\waltz.txt)"}}));
     EXPECT_EQ(matched_listings("C:song?.txt",
                                {{"song2.txt", false},
                                 {"song.txt", false},
@@ -92,12 +92,11 @@ TEST(MatchedListings, AreTheMatchesAsListedBehindTheFolderAsWrittenInLoweredName
 
 TEST(MatchedListings, GroupNamesThatGiveOneConvertedFile)
 {
-    EXPECT_EQ(matched_listings("*.txt",
-                               {{"song.txt", false},
-                                {"Other.txt", false},
-                                {"Song.txt", false},
-                                {"SONG.TXT", false}}),
-              (groups{{"Other.txt"}, {"SONG.TXT", "Song.txt", "song.txt"}}));
+    EXPECT_EQ(
+        matched_listings(
+            "*.txt",
+            {{"song.txt", false}, {"Other.txt", false}, {"Song.txt", false}, {"SONG.TXT", false}}),
+        (groups{{"Other.txt"}, {"SONG.TXT", "Song.txt", "song.txt"}}));
     // Only A to Z are lowered for the converted name, so these two differ.
     EXPECT_EQ(matched_listings("*", {{"é.txt", false}, {"É.txt", false}}),
               (groups{{"É.txt"}, {"é.txt"}}));
@@ -105,12 +104,13 @@ TEST(MatchedListings, GroupNamesThatGiveOneConvertedFile)
 
 TEST(MatchedListings, LeaveHiddenSystemAndConvertedFilesOut)
 {
-    EXPECT_EQ(matched_listings("*", {{"desktop.ini", true},
-                                     {"song.txt", false},
-                                     {"~$song.txt", true},
-                                     {"song.txt.mml", false},
-                                     {"Old.MML", false},
-                                     {"song.mmlx", false}}),
+    EXPECT_EQ(matched_listings("*",
+                               {{"desktop.ini", true},
+                                {"song.txt", false},
+                                {"~$song.txt", true},
+                                {"song.txt.mml", false},
+                                {"Old.MML", false},
+                                {"song.mmlx", false}}),
               (groups{{"song.mmlx"}, {"song.txt"}}));
     EXPECT_EQ(matched_listings("*.ini", {{"desktop.ini", true}}), groups{});
     EXPECT_EQ(matched_listings("*.mml", {{"song.txt.mml", false}}), groups{});
