@@ -1,5 +1,6 @@
 # What gets installed, and the packages CPack makes of it: a .deb and a
-# .tar.gz on Linux, a .zip of the .exe with its how-to text on Windows.
+# .tar.gz on Linux, a .zip of the .exe with its read-me, how-to and example
+# on Windows.
 
 set(CHAN2MML_MAINTAINER "The chan2mml authors <chan2mml@example.org>"
   CACHE STRING "Maintainer of the Debian package, as \"Name <address>\"")
@@ -9,24 +10,20 @@ include(GNUInstallDirs)
 # build type: symbols are for a build tree, not for a user's disk.
 install(CODE "set(CMAKE_INSTALL_DO_STRIP ON)" COMPONENT program)
 if(WIN32)
-  # A zip to unpack anywhere: the program, its how-to and the licence side by
-  # side.
+  # A zip to unpack anywhere: the program, a read-me for those who
+  # double-click, an example listing to drop onto the program, its how-to and
+  # the licence side by side. The texts have CR LF line ends, which every
+  # Windows editor shows as lines: Notepad before Windows 10 shows LF ends as
+  # one long line. The LICENSE is named so that a double click opens it in a
+  # text editor.
   install(TARGETS chan2mml RUNTIME DESTINATION . COMPONENT program)
-  install(FILES packaging/windows/how-to-use.txt DESTINATION . COMPONENT program)
-  # The texts with CR LF line ends, which every Windows editor shows as
-  # lines: Notepad before Windows 10 shows LF ends as one long line. The
-  # LICENSE is named so that a double click opens it in a text editor.
-  foreach(text README.md LICENSE)
-    file(READ ${text} content)
-    string(REPLACE "\n" "\r\n" content "${content}")
-    set(windows_name ${text})
-    if(text STREQUAL "LICENSE")
-      set(windows_name LICENSE.txt)
-    endif()
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/windows/${windows_name} "${content}")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${text})
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/windows/${windows_name} DESTINATION . COMPONENT program)
-  endforeach()
+  install(FILES packaging/windows/README.txt packaging/windows/how-to-use.txt examples/song.txt
+    DESTINATION . COMPONENT program)
+  file(READ LICENSE content)
+  string(REPLACE "\n" "\r\n" content "${content}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/windows/LICENSE.txt "${content}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/windows/LICENSE.txt DESTINATION . COMPONENT program)
 else()
   # The page carries the project's version; it and the changelog are
   # installed compressed, as Debian's packages have them, without a time

@@ -2,22 +2,27 @@
 
 #include <cstddef>
 
+#include "platform/console_and_process.h"
+
 struct console_facts {
     // Standard error writes to a console, not to a file or pipe.
     bool error_on_console;
     // The processes attached to this process's console, itself included;
     // 0 when it has none.
     std::size_t attached_processes;
-    // The console has a window on the screen: not one created without a
-    // window, or with its window hidden, as services, scheduled tasks and
-    // programs that start tools out of sight have it.
-    bool window_shown;
+    platform::console_window window;
 };
 
 // Whether a run that ended with `status` waits for a key before the process
-// ends. Only a failed run in a console of its own does, whose window closes
-// with the process (one opened for a program started from Explorer) and which
-// shows the messages: a shared console stays open, and with no console, with
-// standard error going elsewhere, or with no window on the screen, there is
-// nothing to read in it, and no one would press the key.
+// ends. Only a failed run in a console of its own does, which was made for
+// it and goes with it (one opened for a program started from Explorer, or a
+// tab a terminal opened for it), and which someone looks at: a console
+// window on the screen, or one a terminal draws (a pseudo-console, as
+// Windows Terminal, the default console on Windows 11, gives every program
+// it starts), whose own window exists but is never shown, though the
+// program's starter did not ask for it hidden. A shared console stays open;
+// with no console, with standard error going elsewhere, with no window (one
+// created without, as services, scheduled tasks and launchers that capture
+// nothing start a program) or one hidden at the starter's wish, there is
+// nothing to read, and no one would press the key.
 bool waits_before_closing(int status, console_facts console);

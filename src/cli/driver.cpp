@@ -12,6 +12,7 @@
 #include "cli/messages.h"
 #include "cli/wildcards.h"
 #include "convert/conversion.h"
+#include "convert/converted_name.h"
 #include "files/file_replacement.h"
 #include "files/listing_journey.h"
 #include "files/listing_lookup.h"
@@ -53,6 +54,9 @@ std::string unopened_reason(const std::string& input_name, const located_listing
     if (host_name_rules() == name_rules::windows && holds_wildcard(input_name)) {
         return std::string(no_match_reason);
     }
+    if (listing.refused == refusal::none && platform::is_folder_to_read(listing.error)) {
+        return std::string(folder_reason);
+    }
     return reason_line(listing.error, listing.refused);
 }
 
@@ -74,6 +78,9 @@ int report_unopened(const std::string& input_name, const located_listing& listin
 struct listing_name {
     std::string typed;
     std::string lowered;
+    // Listings of one folder that a wildcard matched and whose converted
+    // files would share one name, `typed` first: none of them is converted.
+    std::vector<std::string> clashing = {};
 };
 
 // The name of the listing that `written`, the rest of a command line, gives.
@@ -90,18 +97,43 @@ located_listing open_listing(const listing_name& name)
     return locate_listing(name.typed, name.lowered);
 }
 
-// The listings `name` stands for: those a wildcard in it matches, or itself.
+// The listings `name` stands for: those a wildcard in it matches, each
+// under its own name, or itself.
 std::vector<listing_name> listings_of(const listing_name& name)
 {
-    const std::vector<std::string> matched = listings_named(host_name_rules(), name.lowered);
-    if (matched.size() == 1 && matched.front() == name.lowered) {
+    const std::vector<std::vector<std::string>> matched =
+        listings_named(host_name_rules(), name.typed);
+    if (matched.size() == 1 && matched.front().front() == name.typed) {
         return {name};
     }
     std::vector<listing_name> listings;
-    for (const std::string& listing : matched) {
-        listings.push_back({listing, listing});
+    for (const std::vector<std::string>& group : matched) {
+        listings.push_back({group.front(), std::string(lower_copy(group.front())),
+                            group.size() > 1 ? group : std::vector<std::string>{}});
     }
     return listings;
+}
+
+// The listings `name` stands for, those that clash each on its own.
+std::vector<listing_name> each_listing_of(const listing_name& name)
+{
+    std::vector<listing_name> listings;
+    for (const listing_name& listing : listings_of(name)) {
+        if (listing.clashing.empty()) {
+            listings.push_back(listing);
+        }
+        for (const std::string& clashing : listing.clashing) {
+            listings.push_back({clashing, std::string(lower_copy(clashing))});
+        }
+    }
+    return listings;
+}
+
+// Listings whose converted files would share one name: none is converted
+// over another.
+int report_clash(const listing_name& name)
+{
+    return fail(cannot_write, converted_file_name(name.lowered), clash_reason(name.clashing));
 }
 
 // Every temporary string a listing's conversion drew is released when it
@@ -136,6 +168,9 @@ int convert_opened_listing(const std::string& input_name, located_listing& listi
 
 int convert_named_listing(const listing_name& input_name)
 {
+    if (!input_name.clashing.empty()) {
+        return report_clash(input_name);
+    }
     located_listing listing = open_listing(input_name);
     if (!listing.opened) {
         return report_unopened(input_name.lowered, listing);
@@ -155,13 +190,15 @@ std::optional<int> convert_each_name(std::span<const std::string> names)
         input_names.insert(input_names.end(), listings.begin(), listings.end());
     }
     for (std::size_t first = 0; first < input_names.size(); ++first) {
-        located_listing listing = open_listing(input_names[first]);
-        if (listing.opened) {
+        const listing_name& name = input_names[first];
+        located_listing listing = name.clashing.empty() ? open_listing(name) : located_listing{};
+        if (listing.opened || !name.clashing.empty()) {
             int status = 0;
             for (std::size_t missing = 0; missing < first; ++missing) {
                 status |= report_unopened(input_names[missing].lowered, unopened[missing]);
             }
-            status |= convert_opened_listing(input_names[first].lowered, listing);
+            status |=
+                listing.opened ? convert_opened_listing(name.lowered, listing) : report_clash(name);
             for (std::size_t next = first + 1; next < input_names.size(); ++next) {
                 status |= convert_named_listing(input_names[next]);
             }
@@ -178,7 +215,7 @@ int check_named_listings(std::span<const std::string> names)
     int status = 0;
     std::size_t checked = 0;
     for (const std::string& name : names) {
-        for (const listing_name& input_name : listings_of(input_name_from(name))) {
+        for (const listing_name& input_name : each_listing_of(input_name_from(name))) {
             const located_listing listing = open_listing(input_name);
             const int listing_status = listing.opened
                 ? check_opened_listing(input_name.lowered, listing.opened.get())
@@ -258,7 +295,7 @@ int pausing_on_failure(int status)
     if (waits_before_closing(status,
                              console_facts{platform::error_on_console(),
                                            platform::attached_processes(),
-                                           platform::console_window_shown()})) {
+                                           platform::console_window_facts()})) {
         platform::write_error(press_any_key);
         platform::wait_for_key();
     }

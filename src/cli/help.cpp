@@ -58,7 +58,12 @@ std::string help_text(name_rules rules, std::string_view line_end)
 std::optional<std::string> requested_text(name_rules rules, std::string_view input_name)
 {
     const std::string_view line_end = rules == name_rules::windows ? "\r\n" : "\n";
-    if (input_name == "--help" || input_name == "-h" || input_name == "/?") {
+    // Where options are written with a slash, these too, as other Windows
+    // programs take them; elsewhere such a name is a path.
+    const bool windows_request =
+        rules == name_rules::windows && (input_name == "/help" || input_name == "/h");
+    if (input_name == "--help" || input_name == "-h" || input_name == "/?" || input_name == "-?" ||
+        windows_request) {
         return help_text(rules, line_end);
     }
     if (input_name == "--version") {

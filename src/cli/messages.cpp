@@ -125,8 +125,23 @@ std::string reason_line(platform::host_error error, refusal refused)
         // The host's words for it name a mechanism ("Sharing violation"); a
         // user needs to hear that another program has the file.
         reason = in_use_reason;
+    } else if (platform::is_name_too_long(error)) {
+        // The host's words differ from host to host and some name no length.
+        reason = too_long_reason;
     } else {
         reason = platform::error_reason(error);
     }
     return std::string("  ").append(reason).append("\r\n");
+}
+
+std::string clash_reason(const std::vector<std::string>& listings)
+{
+    std::string reason = "  ";
+    for (std::size_t at = 0; at < listings.size(); ++at) {
+        if (at > 0) {
+            reason += at + 1 == listings.size() ? " and " : ", ";
+        }
+        reason += shown_name(listings[at]);
+    }
+    return reason.append(" would each be converted to it\r\n");
 }

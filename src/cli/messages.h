@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/refusal.h"
 #include "platform/host_errors.h"
@@ -32,12 +33,23 @@ std::string failure_line(std::string_view message, std::string_view name);
 // The reason for a file that another program holds.
 inline constexpr std::string_view in_use_reason = "in use by another program";
 
+// The reason for a converted file's name longer than its folder can hold.
+inline constexpr std::string_view too_long_reason = "the name is too long";
+
 // The line after a failure line, saying why: the program's own words where it
 // refuses or where the file is in use, otherwise the host's.
 std::string reason_line(platform::host_error error, refusal refused = refusal::none);
 
 // The reason line for a run that names no listing.
 inline constexpr std::string_view no_name_reason = "  no listing was named\r\n";
+
+// The reason line for listings whose converted files would share one name:
+// it names each of them ("  Song.txt and song.txt would each be converted to
+// it").
+std::string clash_reason(const std::vector<std::string>& listings);
+
+// The reason line for a folder named as a listing.
+inline constexpr std::string_view folder_reason = "  it is a folder, not a listing\r\n";
 
 // The reason line for a name holding a wildcard that matched no file.
 inline constexpr std::string_view no_match_reason = "  no file matches it\r\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "files/paths.h"
 #include "files/windows_paths.h"
@@ -24,7 +25,7 @@ std::size_t character_length(std::string_view text)
 
 bool holds_wildcard(std::string_view name)
 {
-    return name.find_first_of("*?") != std::string_view::npos;
+    return name.find_first_of("*?", is_device_form(name) ? 4 : 0) != std::string_view::npos;
 }
 
 // Greedy, going back only to the last '*' seen: a later '*' can stand for
@@ -32,6 +33,9 @@ bool holds_wildcard(std::string_view name)
 // in the name for each '*'.
 bool wildcard_matches(std::string_view pattern, std::string_view name)
 {
+    if (pattern.ends_with(".*") && wildcard_matches(pattern.substr(0, pattern.size() - 2), name)) {
+        return true;
+    }
     std::size_t at = 0;
     std::size_t taken = 0;
     std::optional<std::size_t> star;
@@ -61,30 +65,42 @@ bool wildcard_matches(std::string_view pattern, std::string_view name)
     return at == pattern.size();
 }
 
-std::vector<std::string> matched_listings(std::string_view pattern,
-                                          const std::vector<platform::folder_file>& found)
+std::vector<std::vector<std::string>>
+matched_listings(std::string_view pattern, const std::vector<platform::folder_file>& found)
 {
     const std::size_t folder_end = entry_start(name_rules::windows, pattern);
     const std::string_view folder = pattern.substr(0, folder_end);
     const std::string_view entry_pattern = pattern.substr(folder_end);
-    std::vector<std::string> listings;
+    // Each name beside its lowered form, which its converted file is named
+    // after.
+    std::vector<std::pair<std::string, std::string>> matched;
     for (const platform::folder_file& file : found) {
-        if (!file.hidden && wildcard_matches(entry_pattern, file.name)) {
-            listings.push_back(std::string(folder).append(lower_copy(file.name)));
+        const std::string lowered(lower_copy(file.name));
+        if (!file.hidden && !lowered.ends_with(".mml") &&
+            wildcard_matches(entry_pattern, file.name)) {
+            matched.emplace_back(lowered, file.name);
         }
     }
-    std::sort(listings.begin(), listings.end());
-    return listings;
+    std::sort(matched.begin(), matched.end());
+    std::vector<std::vector<std::string>> groups;
+    for (std::size_t at = 0; at < matched.size(); ++at) {
+        if (at == 0 || matched[at].first != matched[at - 1].first) {
+            groups.emplace_back();
+        }
+        groups.back().push_back(std::string(folder).append(matched[at].second));
+    }
+    return groups;
 }
 
-std::vector<std::string> listings_named(name_rules rules, const std::string& input_name)
+std::vector<std::vector<std::string>> listings_named(name_rules rules,
+                                                     const std::string& input_name)
 {
     if (holds_wildcard(input_name)) {
-        const std::vector<std::string> matched = matched_listings(
+        std::vector<std::vector<std::string>> matched = matched_listings(
             input_name, platform::files_in_folder_of(host_file_name(rules, input_name)));
         if (!matched.empty()) {
             return matched;
         }
     }
-    return {input_name};
+    return {{input_name}};
 }

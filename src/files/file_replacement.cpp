@@ -260,6 +260,11 @@ replacement_outcome write_new_file(const platform::folder& place, const output_t
             return write_new_file(place, target, bytes, true);
         }
     }
+    if (target.hidden) {
+        if (const host_error error = platform::mark_hidden(output.get())) {
+            return failed(result::cannot_write, error);
+        }
+    }
     if (const host_error error = write_and_flush(output.get(), bytes)) {
         return failed(result::cannot_write, error);
     }
@@ -273,6 +278,9 @@ replacement_outcome write_new_file(const platform::folder& place, const output_t
 
 replacement_outcome replace_file(const output_target& target, std::string_view bytes)
 {
+    if (!platform::fits_in_a_folder(target.entry_name)) {
+        return failed(result::cannot_open, platform::name_too_long_error());
+    }
     if (target.refused != refusal::none) {
         return {result::cannot_open, {}, target.refused};
     }

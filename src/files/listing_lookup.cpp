@@ -19,7 +19,7 @@ located_listing open_resolved(resolved_entry resolved)
         listing.error = platform::no_entry_error();
         return listing;
     case platform::entry_kind::directory:
-        listing.error = platform::is_a_folder_error();
+        listing.error = platform::folder_to_read_error();
         return listing;
     default:
         break;

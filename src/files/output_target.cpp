@@ -40,6 +40,7 @@ output_target find_output_target(platform::folder place, const platform::entry_f
             target.kind = target_kind::regular;
             target.permissions = kept_permissions(entry, platform::user_number());
             target.read_only = entry.read_only;
+            target.hidden = entry.hidden;
         } else {
             target.kind = target_kind::special;
         }

@@ -28,6 +28,8 @@ struct output_target {
     // The regular file there is marked read-only, which no replacement on
     // the host passes.
     bool read_only = false;
+    // The regular file there is marked hidden, a mark the new file keeps.
+    bool hidden = false;
     refusal refused = refusal::none;
     platform::host_error error;
 };

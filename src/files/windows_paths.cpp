@@ -19,12 +19,6 @@ bool starts_with_drive(std::string_view name)
         ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'));
 }
 
-bool is_device_form(std::string_view name)
-{
-    return name.size() >= 4 && is_separator(name[0]) && is_separator(name[1]) &&
-        (name[2] == '?' || name[2] == '.') && is_separator(name[3]);
-}
-
 bool is_unc(std::string_view name)
 {
     return name.size() >= 2 && is_separator(name[0]) && is_separator(name[1]);
@@ -98,6 +92,12 @@ void add_parts(std::vector<std::string_view>& parts, std::string_view rest, bool
 }
 
 } // namespace
+
+bool is_device_form(std::string_view name)
+{
+    return name.size() >= 4 && is_separator(name[0]) && is_separator(name[1]) &&
+        (name[2] == '?' || name[2] == '.') && is_separator(name[3]);
+}
 
 std::optional<std::string> starting_directory(std::string_view name)
 {

@@ -13,6 +13,9 @@
 // program does here what it would otherwise do: finds the full path, turns
 // '/' into '\' and resolves "." and ".." parts.
 
+// Whether `name` starts in a device form ("\\?\", "\\.\", either slash).
+bool is_device_form(std::string_view name);
+
 // What a relative Windows name starts from, as a name the host can make a
 // full path of: "C:" for a name relative to a drive's current directory
 // ("C:song.txt"), "." for one relative to the process's current directory or

@@ -35,10 +35,18 @@ bool error_on_console();
 // it has none.
 std::size_t attached_processes();
 
-// Whether this process's console has a window on the screen: false for one
-// created without a window or with its window hidden, and where there is
-// no console.
-bool console_window_shown();
+struct console_window {
+    // The console has a window: not one created without a window, and not
+    // where there is no console.
+    bool exists = false;
+    // That window is on the screen.
+    bool shown = false;
+    // The process was started asking for its window hidden (SW_HIDE).
+    bool started_hidden = false;
+};
+
+// What this process's console window is.
+console_window console_window_facts();
 
 // Waits until a key is pressed in this process's console. Returns at once
 // when the console can give no input.

@@ -68,9 +68,9 @@ std::size_t attached_processes()
     return 0;
 }
 
-bool console_window_shown()
+console_window console_window_facts()
 {
-    return false;
+    return {};
 }
 
 void wait_for_key()

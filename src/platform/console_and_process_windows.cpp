@@ -75,24 +75,30 @@ std::size_t attached_processes()
     return GetConsoleProcessList(processes, 2);
 }
 
-bool console_window_shown()
+console_window console_window_facts()
 {
+    console_window facts;
     const HWND window = GetConsoleWindow();
     if (window == nullptr) {
-        return false;
+        return facts;
     }
+    facts.exists = true;
+    STARTUPINFOW startup;
+    GetStartupInfoW(&startup);
+    facts.started_hidden =
+        (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 && startup.wShowWindow == SW_HIDE;
     // Found when asked, not imported: loading the window library costs every
     // run its start-up, and only a run that may pause asks.
     const HMODULE windows = LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (windows == nullptr) {
-        return false;
+        return facts;
     }
     using is_window_visible = BOOL(WINAPI*)(HWND);
     const auto visible = reinterpret_cast<is_window_visible>(
         reinterpret_cast<void*>(GetProcAddress(windows, "IsWindowVisible")));
-    const bool shown = visible != nullptr && visible(window);
+    facts.shown = visible != nullptr && visible(window);
     FreeLibrary(windows);
-    return shown;
+    return facts;
 }
 
 void wait_for_key()

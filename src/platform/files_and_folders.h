@@ -46,6 +46,8 @@ struct entry_facts {
     // Marked read-only apart from the mode bits, as Windows marks a file;
     // never where the host has no such mark (POSIX).
     bool read_only = false;
+    // Marked hidden, likewise.
+    bool hidden = false;
 };
 
 // The open file's own facts.
@@ -77,6 +79,10 @@ read_result read_file(file input, std::span<char> buffer);
 
 host_error write_file(file output, std::string_view bytes);
 
+// Marks the open file hidden, where the host keeps such a mark; elsewhere
+// does nothing.
+host_error mark_hidden(file opened);
+
 // Returns once everything written to `output` is on the disk.
 host_error flush_file(file output);
 
@@ -89,6 +95,10 @@ std::string full_path(std::string_view name);
 // name where `path` ends in the short form (8.3: "MY_S~00T.TXT"). Empty
 // where the host has no short names (POSIX), or cannot tell.
 std::string long_entry_name(std::string_view path);
+
+// Whether a folder can hold an entry named `entry_name`. Where the host
+// refuses a longer name with an error of its own for it (POSIX), always.
+bool fits_in_a_folder(std::string_view entry_name);
 
 struct folder_file {
     std::string name;

@@ -53,6 +53,13 @@ host_error write_file(file output, std::string_view bytes)
     return {};
 }
 
+// No file is marked hidden here: a leading dot in its name hides it, and
+// the converted file keeps its name.
+host_error mark_hidden(file)
+{
+    return {};
+}
+
 host_error flush_file(file output)
 {
     return error_unless(retried([&] { return ::fsync(descriptor(output)); }) == 0);
@@ -66,6 +73,11 @@ std::string full_path(std::string_view name)
 std::string long_entry_name(std::string_view)
 {
     return {};
+}
+
+bool fits_in_a_folder(std::string_view)
+{
+    return true;
 }
 
 std::vector<folder_file> files_in_folder_of(std::string_view)

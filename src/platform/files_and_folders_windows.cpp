@@ -31,6 +31,7 @@ entry_facts facts_of_handle(HANDLE opened)
     facts.kind = GetFileType(opened) == FILE_TYPE_DISK ? entry_kind::regular : entry_kind::special;
     facts.links = information.nNumberOfLinks;
     facts.read_only = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    facts.hidden = (information.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
     facts.identity = {information.dwVolumeSerialNumber,
                       (std::uint64_t{information.nFileIndexHigh} << 32) |
                           information.nFileIndexLow};
@@ -104,10 +105,19 @@ folder_entries entries_of(std::string_view path)
 
 opened_file open_for_reading(std::string_view path)
 {
-    // A directory cannot be opened without backup semantics, so it fails here.
-    return windows::opened_or_error(CreateFileW(wide_text(path).c_str(), GENERIC_READ, share_all,
-                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                                nullptr));
+    // A directory cannot be opened without backup semantics, so it fails here,
+    // as a file the user may not read does.
+    const std::wstring name = wide_text(path);
+    opened_file opened =
+        windows::opened_or_error(CreateFileW(name.c_str(), GENERIC_READ, share_all, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (opened.error.code == ERROR_ACCESS_DENIED) {
+        const DWORD attributes = GetFileAttributesW(name.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            opened.error = folder_to_read_error();
+        }
+    }
+    return opened;
 }
 
 read_result read_file(file input, std::span<char> buffer)
@@ -137,6 +147,23 @@ host_error write_file(file output, std::string_view bytes)
         bytes.remove_prefix(written);
     }
     return {};
+}
+
+host_error mark_hidden(file opened)
+{
+    FILE_BASIC_INFO information;
+    if (!GetFileInformationByHandleEx(handle_of(opened), FileBasicInfo, &information,
+                                      sizeof information)) {
+        return last_error();
+    }
+    // Times of 0 are left as they are.
+    information.CreationTime.QuadPart = 0;
+    information.LastAccessTime.QuadPart = 0;
+    information.LastWriteTime.QuadPart = 0;
+    information.ChangeTime.QuadPart = 0;
+    information.FileAttributes |= FILE_ATTRIBUTE_HIDDEN;
+    return windows::error_unless(SetFileInformationByHandle(handle_of(opened), FileBasicInfo,
+                                                            &information, sizeof information));
 }
 
 host_error flush_file(file output)
@@ -175,6 +202,14 @@ std::string long_entry_name(std::string_view path)
         return {};
     }
     return utf8_text(found.cFileName);
+}
+
+// No file system here holds a name of more than 255 UTF-16 units, and the
+// host refuses one with errors that say nothing of its length (wine: not
+// found).
+bool fits_in_a_folder(std::string_view entry_name)
+{
+    return wide_text(entry_name).size() <= 255;
 }
 
 std::vector<folder_file> files_in_folder_of(std::string_view name)

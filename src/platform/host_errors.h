@@ -52,6 +52,16 @@ host_error is_a_folder_error();
 host_error too_many_links_error();
 host_error no_entry_error();
 
+// The error for a folder named where a file to read was wanted, and whether
+// `error` is that one.
+host_error folder_to_read_error();
+bool is_folder_to_read(host_error error);
+
+// The host's error for a file name longer than a folder can hold, and
+// whether `error` is that one.
+host_error name_too_long_error();
+bool is_name_too_long(host_error error);
+
 void close_file(file opened);
 
 // Owns an open file and closes it when it goes, unchecked: a file whose close

@@ -46,6 +46,26 @@ host_error is_a_folder_error()
     return host_error{EISDIR};
 }
 
+host_error folder_to_read_error()
+{
+    return host_error{EISDIR};
+}
+
+bool is_folder_to_read(host_error error)
+{
+    return error.code == EISDIR;
+}
+
+host_error name_too_long_error()
+{
+    return host_error{ENAMETOOLONG};
+}
+
+bool is_name_too_long(host_error error)
+{
+    return error.code == ENAMETOOLONG;
+}
+
 host_error too_many_links_error()
 {
     return host_error{ELOOP};

@@ -51,6 +51,28 @@ host_error is_a_folder_error()
     return host_error{ERROR_ACCESS_DENIED};
 }
 
+// The host refuses a folder opened as a file with an access denial, which
+// open_for_reading tells apart as this.
+host_error folder_to_read_error()
+{
+    return host_error{ERROR_DIRECTORY};
+}
+
+bool is_folder_to_read(host_error error)
+{
+    return error.code == ERROR_DIRECTORY;
+}
+
+host_error name_too_long_error()
+{
+    return host_error{ERROR_FILENAME_EXCED_RANGE};
+}
+
+bool is_name_too_long(host_error error)
+{
+    return error.code == ERROR_FILENAME_EXCED_RANGE;
+}
+
 host_error too_many_links_error()
 {
     return host_error{ERROR_CANT_RESOLVE_FILENAME};

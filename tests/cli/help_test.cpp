@@ -9,15 +9,23 @@ namespace {
 TEST(RequestedText, OnlyTheExactRequestsAnswer)
 {
     for (const name_rules rules : {name_rules::posix, name_rules::windows}) {
-        for (const std::string request : {"--help", "-h", "/?"}) {
+        for (const std::string request : {"--help", "-h", "/?", "-?"}) {
             EXPECT_EQ(requested_text(rules, request),
                       help_text(rules, rules == name_rules::windows ? "\r\n" : "\n"))
                 << request;
         }
-        for (const std::string other : {"", "-", "--", "-help", "--helpme", "--help ", " --help",
-                                        "help", "/h", "-v", "--version=1", "--vers"}) {
+        for (const std::string other :
+             {"", "-", "--", "-help", "--helpme", "--help ", " --help", "help", "/?x", "-??",
+              "/hel", "//h", "-v", "--version=1", "--vers"}) {
             EXPECT_EQ(requested_text(rules, other), std::nullopt) << other;
         }
+    }
+    // A path elsewhere.
+    for (const std::string request : {"/help", "/h"}) {
+        EXPECT_EQ(requested_text(name_rules::windows, request),
+                  help_text(name_rules::windows, "\r\n"))
+            << request;
+        EXPECT_EQ(requested_text(name_rules::posix, request), std::nullopt) << request;
     }
     const std::string version =
         "chan2mml " CHAN2MML_VERSION "\nCopyright (c) 2026 the chan2mml authors\n"

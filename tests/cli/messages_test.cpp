@@ -77,4 +77,12 @@ TEST(FailureLine, ShowsTheNameEscaped)
               "Can't write file \\xE2\\x80\\xAEtxt.mml\r\n");
 }
 
+TEST(ClashReason, NamesEachListingShown)
+{
+    EXPECT_EQ(clash_reason({"Song.txt", "song.txt"}),
+              "  Song.txt and song.txt would each be converted to it\r\n");
+    EXPECT_EQ(clash_reason({"SONG.TXT", "Song.txt", "song\r.txt"}),
+              "  SONG.TXT, Song.txt and song\\x0D.txt would each be converted to it\r\n");
+}
+
 } // namespace

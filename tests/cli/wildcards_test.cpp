@@ -32,7 +32,13 @@ TEST(Wildcard, MatchesTheWholeNameTheSameOnEveryHost)
         {"*.txt", ".txt", true},
         {"*.txt", "song.txt.bak", false},
         {"*.txt", "song.text", false},
-        {"*.*", "readme", false},
+        // A final ".*" may also stand for nothing, dot included, as cmd has it.
+        {"*.*", "readme", true},
+        {"*.*", "notes.md", true},
+        {"song.*", "song", true},
+        {"song.*", "song.txt", true},
+        {"song.*", "songs", false},
+        {"*.t*", "readme", false},
         {"*a*b", "xaxxab", true},
         {"*a*b", "xaxxa", false},
         {"a**b", "ab", true},
@@ -51,31 +57,63 @@ TEST(Wildcard, MatchesTheWholeNameTheSameOnEveryHost)
     }
 }
 
-TEST(MatchedListings, AreTheMatchesLoweredBehindTheFolderAsWrittenInNameOrder)
+TEST(Wildcard, IsNeverADeviceFormsQuestionMark)
 {
-    EXPECT_EQ(matched_listings(R"(My Songs\*.txt)",
-                               {{"waltz.txt", false},
-                                {"Anthem.TXT", false},
-                                {"notes.md", false},
-                                {"march.txt", false}}),
-              (std::vector<std::string>{R"(My Songs\anthem.txt)", R"(My Songs\march.txt)",
-                                        R"(My Songs\waltz.txt)"}));
+    EXPECT_FALSE(holds_wildcard(R"(\\?\C:\Songs\song.txt)"));
+    EXPECT_FALSE(holds_wildcard(R"(\\.\C:\Songs\song.txt)"));
+    EXPECT_FALSE(holds_wildcard("//?/C:/Songs/song.txt"));
+    EXPECT_TRUE(holds_wildcard(R"(\\?\C:\Songs\*.txt)"));
+    EXPECT_TRUE(holds_wildcard(R"(\\?\C:\Songs\song?.txt)"));
+    EXPECT_TRUE(holds_wildcard("?song.txt"));
+}
+
+using groups = std::vector<std::vector<std::string>>;
+
+// Each under its own name, as the folder gives it: in a case-sensitive
+// folder "upper.txt" would name no file.
+TEST(MatchedListings, AreTheMatchesAsListedBehindTheFolderAsWrittenInLoweredNameOrder)
+{
+    EXPECT_EQ(
+        matched_listings(R"(My Songs\*.txt)",
+                         {{"waltz.txt", false},
+                          {"Anthem.TXT", false},
+                          {"notes.md", false},
+                          {"march.txt", false}}),
+        (groups{{R"(My Songs\Anthem.TXT)"}, {R"(My Songs\march.txt)"}, {R"(My Songs\waltz.txt)"}}));
     EXPECT_EQ(matched_listings("C:song?.txt",
                                {{"song2.txt", false},
                                 {"song.txt", false},
-                                {"song1.txt", false},
+                                {"Song1.txt", false},
                                 {"song10.txt", false}}),
-              (std::vector<std::string>{"C:song1.txt", "C:song2.txt"}));
-    EXPECT_EQ(matched_listings("d:/lists/*", {{"b", false}, {"a", false}}),
-              (std::vector<std::string>{"d:/lists/a", "d:/lists/b"}));
+              (groups{{"C:Song1.txt"}, {"C:song2.txt"}}));
+    EXPECT_EQ(matched_listings("d:/lists/*", {{"b", false}, {"A", false}}),
+              (groups{{"d:/lists/A"}, {"d:/lists/b"}}));
 }
 
-TEST(MatchedListings, LeaveHiddenAndSystemFilesOut)
+TEST(MatchedListings, GroupNamesThatGiveOneConvertedFile)
 {
     EXPECT_EQ(
-        matched_listings("*", {{"desktop.ini", true}, {"song.txt", false}, {"~$song.txt", true}}),
-        (std::vector<std::string>{"song.txt"}));
-    EXPECT_EQ(matched_listings("*.ini", {{"desktop.ini", true}}), std::vector<std::string>{});
+        matched_listings(
+            "*.txt",
+            {{"song.txt", false}, {"Other.txt", false}, {"Song.txt", false}, {"SONG.TXT", false}}),
+        (groups{{"Other.txt"}, {"SONG.TXT", "Song.txt", "song.txt"}}));
+    // Only A to Z are lowered for the converted name, so these two differ.
+    EXPECT_EQ(matched_listings("*", {{"é.txt", false}, {"É.txt", false}}),
+              (groups{{"É.txt"}, {"é.txt"}}));
+}
+
+TEST(MatchedListings, LeaveHiddenSystemAndConvertedFilesOut)
+{
+    EXPECT_EQ(matched_listings("*",
+                               {{"desktop.ini", true},
+                                {"song.txt", false},
+                                {"~$song.txt", true},
+                                {"song.txt.mml", false},
+                                {"Old.MML", false},
+                                {"song.mmlx", false}}),
+              (groups{{"song.mmlx"}, {"song.txt"}}));
+    EXPECT_EQ(matched_listings("*.ini", {{"desktop.ini", true}}), groups{});
+    EXPECT_EQ(matched_listings("*.mml", {{"song.txt.mml", false}}), groups{});
 }
 
 } // namespace

@@ -163,7 +163,8 @@ TEST_F(ConverterProgram, ListingThatCannotBeOpened)
              failure_case{{"--hel"}, "Can't open file --hel\r\n" + no_such_file + usage},
              failure_case{{"-V"}, "Can't open file -v\r\n" + no_such_file + usage},
              failure_case{{"Missing.TXT"}, "Can't open file missing.txt\r\n" + no_such_file},
-             failure_case{{"folder"}, "Can't open file folder\r\n" + is_a_directory},
+             failure_case{{"folder"},
+                          "Can't open file folder\r\n  it is a folder, not a listing\r\n"},
          }) {
         write_file("song.txt", "Channel: 1\nx\n");
         const program_run result = run(failure.arguments);
@@ -257,7 +258,11 @@ TEST_F(ConverterProgram, ListingNamedLikeAnOptionIsConverted)
 
 TEST_F(ConverterProgram, HelpGoesToStandardOutput)
 {
-    for (const std::string request : {"--help", "-h", "-H", "/?", "--HELP"}) {
+    std::vector<std::string> requests{"--help", "-h", "-H", "/?", "-?", "--HELP"};
+    if (host_rules == name_rules::windows) {
+        requests.insert(requests.end(), {"/help", "/H", "/Help"});
+    }
+    for (const std::string& request : requests) {
         const program_run result = run_converter_program(directory_, {request});
         EXPECT_EQ(result.status, 0) << request;
         EXPECT_EQ(result.standard_error, "") << request;
@@ -365,6 +370,19 @@ TEST_F(ConverterProgram, ConvertedFileThatCannotBeCreated)
     const program_run result = run({"song.txt"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standard_error, "Can't open file song.txt.mml\r\n" + is_a_directory);
+}
+
+// The longest name a folder holds, 255 bytes or UTF-16 units, leaves no room
+// for ".mml" behind it.
+TEST_F(ConverterProgram, ConvertedNameTooLongForTheFolder)
+{
+    const std::string name = std::string(247, 'a') + "end.txt";
+    write_file(name, "Channel: 1\nx\n");
+    const program_run result = run({name});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error,
+              "Can't open file " + name + ".mml\r\n  the name is too long\r\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{name});
 }
 
 TEST_F(ConverterProgram, ListingOver4GiBIsReadToItsEnd)

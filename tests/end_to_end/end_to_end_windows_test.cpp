@@ -258,6 +258,20 @@ INSTANTIATE_TEST_SUITE_P(
                         0,
                         "",
                         {"a.txt.mml", "b.lst.mml"}},
+        // As cmd's dir has it; converted files are no listings, so a second
+        // run converts the same files again, and no ".mml.mml".
+        started_as_case{"TypedEveryFilePattern",
+                        {"noext", "readme.md", "Old.MML", "song.txt.mml"},
+                        "chan2mml.exe *.*",
+                        0,
+                        "",
+                        {"noext.mml", "readme.md.mml"}},
+        started_as_case{"TypedPatternNamingConvertedFiles",
+                        {"song.txt.mml"},
+                        "chan2mml.exe *.mml",
+                        1,
+                        "Can't open file *.mml\r\n" + no_match,
+                        {}},
         started_as_case{"TypedWildcardWithControlsMatchingNothing",
                         {"song.txt"},
                         "chan2mml.exe \x1b]0;Title\a\x1b[2J*.txt",
@@ -284,6 +298,49 @@ TEST_F(ConverterProgram, WildcardPassesHiddenAndSystemFilesOver)
     EXPECT_EQ(read_file("hidden.txt.mml"), converted);
 }
 
+TEST_F(ConverterProgram, EveryFilePatternRunTwiceConvertsTheSameFiles)
+{
+    write_file("song.txt", listing);
+    write_file("noext", listing);
+    for (int run_count = 0; run_count < 2; ++run_count) {
+        EXPECT_EQ(run({"*.*"}).status, 0);
+        EXPECT_EQ(entries(),
+                  (std::vector<std::string>{"noext", "noext.mml", "song.txt", "song.txt.mml"}));
+    }
+}
+
+// The prefix's '?' is no wildcard: the name is looked for as it stands.
+TEST_F(ConverterProgram, ExtendedFormsQuestionMarkIsNoPattern)
+{
+    for (const std::string prefix : {R"(\\?\)", R"(\\.\)"}) {
+        const std::string name = prefix + native_utf8(directory_) + R"(\Missing.txt)";
+        const program_run result = run({name});
+        EXPECT_EQ(result.status, 1);
+        std::string shown = name;
+        std::transform(shown.begin(), shown.end(), shown.begin(),
+                       [](char byte) { return byte >= 'A' && byte <= 'Z' ? byte + 32 : byte; });
+        EXPECT_EQ(result.standard_error, "Can't open file " + shown + "\r\n" + no_such_file);
+    }
+}
+
+// A converted file someone hid (attrib +h) stays hidden when replaced.
+TEST_F(ConverterProgram, HiddenConvertedFileStaysHidden)
+{
+    write_file("song.txt", listing);
+    write_file("song.txt.mml", "an earlier converted file");
+    ASSERT_TRUE(SetFileAttributesW(path("song.txt.mml").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const program_run result = run({"song.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
+    const DWORD attributes = GetFileAttributesW(path("song.txt.mml").c_str());
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+    write_file("other.txt", listing);
+    EXPECT_EQ(run({"other.txt"}).status, 0);
+    EXPECT_EQ(GetFileAttributesW(path("other.txt.mml").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
 TEST_F(ConverterProgram, FailureInAConsoleWindowOfItsOwnWaitsForAKey)
 {
     const console_run result = run_in_own_console(directory_, R"(chan2mml.exe "Été perdu.txt")");
@@ -292,6 +349,28 @@ TEST_F(ConverterProgram, FailureInAConsoleWindowOfItsOwnWaitsForAKey)
     EXPECT_EQ(
         result.screen,
         "Can't open file Été perdu.txt\n  File not found\nPress any key to close this window.");
+}
+
+// As Windows Terminal starts a program: its console is a pseudo-console, whose
+// own window is never shown, and the terminal shows it instead.
+TEST_F(ConverterProgram, FailureInAPseudoConsoleOfItsOwnWaitsForAKey)
+{
+    const console_run result = run_in_pseudo_console(directory_, R"(chan2mml.exe "Été perdu.txt")");
+    EXPECT_TRUE(result.waited_for_key);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(
+        result.screen,
+        "Can't open file Été perdu.txt\n  File not found\nPress any key to close this window.");
+}
+
+TEST_F(ConverterProgram, SuccessInAPseudoConsoleEndsAtOnce)
+{
+    write_file("song.txt", listing);
+    const console_run result = run_in_pseudo_console(directory_, "chan2mml.exe song.txt");
+    EXPECT_FALSE(result.waited_for_key);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.screen, "");
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
 }
 
 // A double click: no name, and a window that closes with the program. The
@@ -660,6 +739,21 @@ TEST(CaseSensitiveFolder, NameAsTypedIsTheListing)
         EXPECT_EQ(take_file_bytes(folder / "song.txt.mml"), converted_header + converted_track)
             << typed;
     }
+}
+
+// Two listings that would give one converted file: neither is converted
+// over the other, and the message names both as the folder holds them.
+TEST(CaseSensitiveFolder, WildcardMatchingNamesDifferingInCaseConvertsNeither)
+{
+    const std::filesystem::path folder = std::filesystem::absolute("names_differing_in_case");
+    if (file_bytes(folder / "Song.txt") == file_bytes(folder / "song.txt")) {
+        GTEST_SKIP() << "this folder cannot hold two names that differ only in case";
+    }
+    const program_run result = run_command_line(folder, converter_program(), "chan2mml.exe *.TXT");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standard_error,
+              "Can't write file song.txt.mml\r\n  Song.txt and song.txt would each be converted to "
+              "it\r\n");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter_fixture.h"
 
@@ -100,10 +101,19 @@ TEST(ProgramFile, HoldsTheVersionDescriptionAndCopyright)
 TEST(ProgramFile, HoldsItsIcon)
 {
     const std::string icons = program_resource(MAKEINTRESOURCEW(14));
-    // A group header (reserved 0, type 1 for icons) and its count of sizes.
+    // A group header (reserved 0, type 1 for icons) and its count of sizes,
+    // then 14 bytes for each size, its width first (0 for 256).
     ASSERT_GE(icons.size(), 6u);
     EXPECT_EQ(icons.substr(0, 4), std::string("\0\0\1\0", 4));
-    EXPECT_EQ(static_cast<unsigned char>(icons[4]), 3u);
+    const std::size_t count = static_cast<unsigned char>(icons[4]);
+    ASSERT_EQ(icons.size(), 6 + 14 * count);
+    std::vector<unsigned> widths;
+    for (std::size_t entry = 0; entry < count; ++entry) {
+        const unsigned width = static_cast<unsigned char>(icons[6 + 14 * entry]);
+        widths.push_back(width == 0 ? 256 : width);
+    }
+    // Explorer's large icons and high-DPI screens take the 256 px frame.
+    EXPECT_EQ(widths, (std::vector<unsigned>{16, 32, 48, 256}));
 }
 
 } // namespace

@@ -98,6 +98,12 @@ console_run run_in_shared_console(const std::filesystem::path& directory,
 console_run run_in_own_console(const std::filesystem::path& directory,
                                const std::string& command_line);
 
+// Starts the converter in a pseudo-console of its own, as a terminal such as
+// Windows Terminal starts each program, presses a key once the prompt shows,
+// and reads what the console showed.
+console_run run_in_pseudo_console(const std::filesystem::path& directory,
+                                  const std::string& command_line);
+
 // How a console of the converter's own is kept from the screen.
 enum class unseen_console {
     // Created without a window (CREATE_NO_WINDOW), as services, scheduled

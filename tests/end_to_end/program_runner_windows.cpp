@@ -1,8 +1,11 @@
 #include "program_runner.h"
 
+// Pseudo-consoles came with Windows 10 1809.
+#define NTDDI_VERSION 0x0A000006
 #include <windows.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "support/file_bytes.h"
 #include "support/utf8_paths.h"
@@ -146,6 +149,27 @@ void press_key(HANDLE input)
     WriteConsoleInputW(input, &key, 1, &written);
 }
 
+// Waits for the started `process` to show the prompt on `output` or end,
+// presses a key on `input`, and gives what the console showed.
+console_run answered_at_prompt(PROCESS_INFORMATION& process, HANDLE output, HANDLE input)
+{
+    // The prompt shows only once the program has decided to wait; a program
+    // that does not wait ends without it. A minute bounds a program that
+    // does neither, as for every run.
+    const std::wstring prompt = L"Press any key to close this window.";
+    const ULONGLONG deadline = GetTickCount64() + 60'000;
+    while (screen_of(output).find(prompt) == std::wstring::npos &&
+           WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT &&
+           GetTickCount64() < deadline) {
+    }
+    console_run run;
+    run.waited_for_key = WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
+    run.screen = utf8_text(screen_of(output));
+    press_key(input);
+    run.status = wait_for_end(process);
+    return run;
+}
+
 } // namespace
 
 std::filesystem::path converter_program()
@@ -230,20 +254,121 @@ console_run run_in_own_console(const std::filesystem::path& directory,
         process = start(directory, converter_program(), command_line, CREATE_SUSPENDED, startup);
     }
     ResumeThread(process.hThread);
-    // The prompt shows only once the program has decided to wait; a program
-    // that does not wait ends without it. A minute bounds a program that
-    // does neither, as for every run.
-    const std::wstring prompt = L"Press any key to close this window.";
-    const ULONGLONG deadline = GetTickCount64() + 60'000;
-    while (screen_of(output.handle).find(prompt) == std::wstring::npos &&
-           WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT &&
-           GetTickCount64() < deadline) {
+    return answered_at_prompt(process, output.handle, input.handle);
+}
+
+console_run run_in_pseudo_console(const std::filesystem::path& directory,
+                                  const std::string& command_line)
+{
+    // The terminal's side: it writes keys into one pipe and reads what the
+    // console shows from the other, which is drained here until the
+    // console goes.
+    HANDLE keys_read = nullptr;
+    HANDLE keys_write = nullptr;
+    HANDLE shown_read = nullptr;
+    HANDLE shown_write = nullptr;
+    if (!CreatePipe(&keys_read, &keys_write, nullptr, 0) ||
+        !CreatePipe(&shown_read, &shown_write, nullptr, 0)) {
+        throw std::runtime_error("CreatePipe failed");
     }
-    console_run run;
-    run.waited_for_key = WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
-    run.screen = utf8_text(screen_of(output.handle));
-    press_key(input.handle);
-    run.status = wait_for_end(process);
+    const owned_handle keys{keys_write};
+    const owned_handle shown{shown_read};
+    HPCON console = nullptr;
+    const HRESULT created = CreatePseudoConsole(COORD{80, 25}, keys_read, shown_write, 0, &console);
+    CloseHandle(keys_read);
+    CloseHandle(shown_write);
+    if (FAILED(created)) {
+        throw std::runtime_error("CreatePseudoConsole failed");
+    }
+    std::thread drain([&] {
+        char bytes[4096];
+        DWORD count = 0;
+        while (ReadFile(shown.handle, bytes, sizeof bytes, &count, nullptr) && count > 0) {
+        }
+    });
+    struct closes_console {
+        HPCON console;
+        std::thread& drain;
+        ~closes_console()
+        {
+            ClosePseudoConsole(console);
+            drain.join();
+        }
+    } const closed{console, drain};
+
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<char> list(size);
+    const auto attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size) ||
+        !UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console,
+                                   sizeof console, nullptr, nullptr)) {
+        throw std::runtime_error("the pseudo-console attribute could not be set");
+    }
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.lpAttributeList = attributes;
+
+    // Windows gives a program in a pseudo-console the console's handles as
+    // its standard ones, wine gives it none. So a first program in it,
+    // waiting on a pipe, lets this one open the console's screen and input
+    // for the converter's standard handles, and ends before the converter
+    // starts, which then has the console to itself as under a terminal.
+    HANDLE holder_input = nullptr;
+    HANDLE holder_release = nullptr;
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    if (!CreatePipe(&holder_input, &holder_release, &inherit, 0)) {
+        throw std::runtime_error("CreatePipe failed");
+    }
+    SetHandleInformation(holder_release, HANDLE_FLAG_INHERIT, 0);
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = holder_input;
+    startup.StartupInfo.hStdOutput = inheritable_file(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
+    startup.StartupInfo.hStdError = startup.StartupInfo.hStdOutput;
+    wchar_t system_folder[MAX_PATH];
+    GetSystemDirectoryW(system_folder, MAX_PATH);
+    const std::wstring holder_program = std::wstring(system_folder) + L"\\find.exe";
+    std::wstring holder_line = L"find.exe x";
+    PROCESS_INFORMATION holder{};
+    const bool holder_started = CreateProcessW(holder_program.c_str(), holder_line.data(), nullptr,
+                                               nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                                               nullptr, &startup.StartupInfo, &holder);
+    CloseHandle(holder_input);
+    CloseHandle(startup.StartupInfo.hStdOutput);
+    if (!holder_started) {
+        CloseHandle(holder_release);
+        throw std::runtime_error("CreateProcessW failed");
+    }
+    FreeConsole();
+    bool attached = false;
+    for (int tried = 0; tried < 6000 && !(attached = AttachConsole(holder.dwProcessId)); ++tried) {
+        Sleep(10);
+    }
+    owned_handle output{attached ? console_output(TRUE) : INVALID_HANDLE_VALUE};
+    SECURITY_ATTRIBUTES inherit_input{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    owned_handle input{attached ? CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit_input,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                                : INVALID_HANDLE_VALUE};
+    FreeConsole();
+    CloseHandle(holder_release);
+    wait_for_end(holder);
+    if (output.handle == INVALID_HANDLE_VALUE || input.handle == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("the pseudo-console could not be reached");
+    }
+
+    startup.StartupInfo.hStdInput = input.handle;
+    startup.StartupInfo.hStdOutput = output.handle;
+    startup.StartupInfo.hStdError = output.handle;
+    std::wstring line = wide_text(command_line);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(converter_program().wstring().c_str(), line.data(), nullptr, nullptr, TRUE,
+                        EXTENDED_STARTUPINFO_PRESENT, nullptr, directory.wstring().c_str(),
+                        &startup.StartupInfo, &process)) {
+        throw std::runtime_error("CreateProcessW failed");
+    }
+    console_run run = answered_at_prompt(process, output.handle, input.handle);
+    DeleteProcThreadAttributeList(attributes);
     return run;
 }
 
