@@ -24,9 +24,20 @@ opened_folder current_folder()
 }
 
 // The entry's facts by its name, which the host looks up regardless of case.
+// A folder, which entry_at cannot open, is told by its attributes, so that
+// a folder named as a listing is told as one.
 held_entry hold_entry(const folder& place, std::string_view name)
 {
-    return {owned_file(), entry_at(entry_path(place, name))};
+    const std::string path = entry_path(place, name);
+    entry_facts facts = entry_at(path);
+    if (facts.error.code == ERROR_ACCESS_DENIED) {
+        const DWORD attributes = GetFileAttributesW(wide_text(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            facts = {};
+            facts.kind = entry_kind::directory;
+        }
+    }
+    return {owned_file(), facts};
 }
 
 opened_folder copy_folder(const folder& place)
