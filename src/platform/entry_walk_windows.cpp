@@ -31,7 +31,7 @@ held_entry hold_entry(const folder& place, std::string_view name)
     const std::string path = entry_path(place, name);
     entry_facts facts = entry_at(path);
     if (facts.error.code == ERROR_ACCESS_DENIED) {
-        const DWORD attributes = GetFileAttributesW(wide_text(path).c_str());
+        const DWORD attributes = GetFileAttributesW(windows::wide_text(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             facts = {};
             facts.kind = entry_kind::directory;
