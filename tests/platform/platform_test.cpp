@@ -54,13 +54,8 @@ TEST_F(HostFiles, EntriesAreHeldAsThemselvesAndFoldersEntered)
     EXPECT_EQ(missing.facts.kind, platform::entry_kind::missing);
     EXPECT_FALSE(missing.facts.error) << "a missing entry is no error";
     platform::held_entry folder = platform::hold_entry(*place.opened, "folder");
-    if (host_name_rules() == name_rules::windows) {
-        // A folder's facts are not asked for by name there: the host opens
-        // no folder without backup semantics.
-        EXPECT_TRUE(folder.facts.error);
-    } else {
-        EXPECT_EQ(folder.facts.kind, platform::entry_kind::directory);
-    }
+    EXPECT_EQ(folder.facts.kind, platform::entry_kind::directory);
+    EXPECT_FALSE(folder.facts.error);
     const platform::opened_folder entered =
         platform::enter_folder(*place.opened, "folder", std::move(folder));
     ASSERT_TRUE(entered.opened);
