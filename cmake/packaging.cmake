@@ -6,9 +6,41 @@ set(CHAN2MML_MAINTAINER "The chan2mml authors <chan2mml@example.org>"
   CACHE STRING "Maintainer of the Debian package, as \"Name <address>\"")
 
 include(GNUInstallDirs)
-# The program is installed stripped, as the packages hold it, whatever the
-# build type: symbols are for a build tree, not for a user's disk.
-install(CODE "set(CMAKE_INSTALL_DO_STRIP ON)" COMPONENT program)
+# Folders made by the install are readable by everyone whatever the umask
+# of whoever installs (root's is 077 on some systems), as the files are.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# CMake 3.25 makes them with those permissions less the umask, so each part
+# of the install first makes the folders it needs that are missing, from
+# the top down, and gives each these permissions outright; a folder that
+# was there is left as it was.
+function(chan2mml_install_folders component)
+  install(CODE "foreach(folder IN ITEMS ${ARGN})
+    set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${folder}\")
+    set(missing)
+    while(path AND NOT IS_DIRECTORY \"\${path}\")
+      list(PREPEND missing \"\${path}\")
+      get_filename_component(path \"\${path}\" DIRECTORY)
+    endwhile()
+    foreach(path IN LISTS missing)
+      file(MAKE_DIRECTORY \"\${path}\")
+      file(CHMOD \"\${path}\" PERMISSIONS \${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+    endforeach()
+  endforeach()" COMPONENT ${component})
+endfunction()
+# Stripping is the packager's: cmake --install --strip and CPack strip the
+# program, a distribution's tools keep its symbols for a debug package. A
+# stripped ELF program loses its .comment section as well, the compilers'
+# names, which no one running it needs: CMake's install runs CMAKE_STRIP
+# with the file's name alone, so it runs this wrapper.
+if(CMAKE_STRIP AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  file(CONFIGURE OUTPUT strip_program CONTENT [[#!/bin/sh
+exec "@CMAKE_STRIP@" --remove-section=.comment --remove-section=.note "$@"
+]] @ONLY)
+  file(CHMOD ${CMAKE_CURRENT_BINARY_DIR}/strip_program
+    PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_STRIP ${CMAKE_CURRENT_BINARY_DIR}/strip_program)
+endif()
 if(WIN32)
   # A zip to unpack anywhere: the program, a read-me for those who
   # double-click, an example listing to drop onto the program, its how-to and
@@ -16,6 +48,7 @@ if(WIN32)
   # Windows editor shows as lines: Notepad before Windows 10 shows LF ends as
   # one long line. The LICENSE is named so that a double click opens it in a
   # text editor.
+  chan2mml_install_folders(program .)
   install(TARGETS chan2mml RUNTIME DESTINATION . COMPONENT program)
   install(FILES packaging/windows/README.txt packaging/windows/how-to-use.txt examples/song.txt
     DESTINATION . COMPONENT program)
@@ -29,7 +62,7 @@ else()
   # installed compressed, as Debian's packages have them, without a time
   # stamp so that two builds give the same bytes.
   configure_file(man/chan2mml.1.in man/chan2mml.1 @ONLY)
-  configure_file(packaging/debian/changelog.in changelog @ONLY)
+  configure_file(packaging/deb/changelog.in changelog @ONLY)
   set(man_page ${CMAKE_CURRENT_BINARY_DIR}/man/chan2mml.1.gz)
   set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
   add_custom_command(OUTPUT ${man_page}
@@ -39,16 +72,21 @@ else()
     COMMAND gzip -9nfk ${CMAKE_CURRENT_BINARY_DIR}/changelog
     DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog)
   add_custom_target(compressed_docs ALL DEPENDS ${man_page} ${changelog})
+  chan2mml_install_folders(program ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1)
   install(TARGETS chan2mml RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
   install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
-  # What cmake --install adds: the README and the licence where a
-  # distribution keeps a program's documents.
-  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
-  # The .deb's documents: the licence in Debian's copyright format, in place
-  # of the plain one.
-  install(FILES README.md packaging/debian/copyright ${changelog}
+  # What cmake --install adds: the README where a distribution keeps a
+  # program's documents. The licence is the distribution's to place: Debian
+  # has it in the copyright file beside it (debian/copyright), never twice.
+  chan2mml_install_folders(docs ${CMAKE_INSTALL_DOCDIR})
+  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
+  # The CPack .deb's documents: the licence in Debian's copyright format, in
+  # place of the plain one.
+  chan2mml_install_folders(debian ${CMAKE_INSTALL_DOCDIR})
+  install(FILES README.md debian/copyright ${changelog}
     DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
   # Beside bin/ in the .tar.gz, where a user who unpacks it looks first.
+  chan2mml_install_folders(archive .)
   install(FILES README.md LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
 endif()
 

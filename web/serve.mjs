@@ -15,6 +15,7 @@ const content_types = {
     '.js': 'text/javascript; charset=utf-8',
     '.wasm': 'application/wasm',
     '.png': 'image/png',
+    '.txt': 'text/plain; charset=utf-8',
 };
 
 export const default_page_directory =

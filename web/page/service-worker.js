@@ -8,7 +8,7 @@
 
 const cache_name = 'chan2mml-page-@PAGE_VERSION@';
 const page_files = ['./', 'index.html', 'style.css', 'page.js', 'worker.js', 'fflate.js', 'converter.js',
-    'converter.wasm', 'song.txt'];
+    'converter.wasm', 'song.txt', 'LICENSE.txt', 'fflate-LICENSE.txt'];
 
 // How long filling the cache waits for the link; an update that gives up
 // is tried again at the next visit, the old build serving meanwhile.
