@@ -122,9 +122,9 @@ private:
         for (const char byte : line) {
             mixed = (mixed ^ static_cast<unsigned char>(byte)) * 0x100000001B3u;
         }
-        return static_cast<std::size_t>(mixed >> 58);
+        return static_cast<std::size_t>(mixed >> 56);
     }
-    std::array<key, 64> slots_{};
+    std::array<key, 256> slots_{};
 };
 
 // Where the explanation's walk stops: the marker lines the conversion stops
@@ -150,29 +150,13 @@ public:
 
     std::size_t find_stop(std::string_view stretch, std::size_t from) const override
     {
-        const std::size_t found = find_possible_marker(stretch.substr(from), markers_, path_);
-        const std::size_t marker = found == std::string_view::npos ? found : from + found;
-        if (!classifying_) {
-            return marker;
-        }
-        const std::string_view searched = stretch.substr(0, marker);
-        for (std::size_t word = find_near_miss_word(searched, from, path_);
-             word != std::string_view::npos; word = find_near_miss_word(searched, word, path_)) {
-            const std::size_t line_start = start_of_line(searched, from, word);
-            if (line_start == std::string_view::npos) {
-                ++word;
-                continue;
-            }
-            const std::size_t line_feed = searched.find('\n', word);
-            if (line_feed == std::string_view::npos) {
-                return line_start;
-            }
-            if (!idle_.holds(line_text(searched.substr(line_start, line_feed - line_start)))) {
-                return line_start;
-            }
-            word = line_feed;
-        }
-        return marker;
+        const std::size_t line =
+            classifying_ ? next_line_to_test(stretch, from) : std::string_view::npos;
+        // Marker lines are searched for only up to that line, so that each
+        // stop costs a search of the bytes before it alone.
+        const std::string_view before = stretch.substr(0, line);
+        const std::size_t found = find_possible_marker(before.substr(from), markers_, path_);
+        return found == std::string_view::npos ? line : from + found;
     }
 
     // The marker lines to stop at: those of the channels still wanted and
@@ -189,6 +173,50 @@ public:
     }
 
 private:
+    // The start of the first line past `from` that the near-miss test is
+    // to be given: one whose word the prefilter finds and that is not
+    // known to tell nothing; npos when there is none.
+    std::size_t next_line_to_test(std::string_view stretch, std::size_t from) const
+    {
+        for (std::size_t word = find_near_miss_word(stretch, from, path_);
+             word != std::string_view::npos; word = find_near_miss_word(stretch, word, path_)) {
+            const std::size_t line_start = start_of_line(stretch, from, word);
+            if (line_start == std::string_view::npos) {
+                ++word;
+                continue;
+            }
+            const std::size_t line_feed = stretch.find('\n', word);
+            if (line_feed == std::string_view::npos ||
+                !idle_.holds(line_text(stretch.substr(line_start, line_feed - line_start)))) {
+                return line_start;
+            }
+            word = end_of_repeats(stretch, line_start, line_feed + 1);
+        }
+        return std::string_view::npos;
+    }
+
+    // Where the copies of the line from `line_start` to `next_line`, which
+    // told nothing, that follow it end: the LF before the first line that
+    // differs. Listings repeat lines, and a copy tells what the line told.
+    static std::size_t end_of_repeats(std::string_view bytes, std::size_t line_start,
+                                      std::size_t next_line)
+    {
+        const std::size_t period = next_line - line_start;
+        constexpr std::size_t step = 64;
+        std::size_t same_to = next_line;
+        while (same_to + step <= bytes.size() &&
+               std::memcmp(bytes.data() + same_to, bytes.data() + same_to - period, step) == 0) {
+            same_to += step;
+        }
+        while (same_to < bytes.size() && bytes[same_to] == bytes[same_to - period]) {
+            ++same_to;
+        }
+        // Every byte up to same_to repeats the line; the last LF among them
+        // ends the last whole copy.
+        const std::size_t last = bytes.substr(0, same_to).rfind('\n');
+        return std::max(last, next_line - 1);
+    }
+
     // The start of the line whose word ends at `word`, where the near-miss
     // test may find it: the word within word_reach of the line start, or
     // right behind a CR; npos for a line that started at or before `from`

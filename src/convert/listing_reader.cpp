@@ -100,7 +100,7 @@ void listing_reader::refill(std::size_t wanted)
 std::uint64_t listing_reader::line_number()
 {
     line_feeds_ +=
-        static_cast<std::uint64_t>(std::count(data_ + counted_to_, data_ + begin_, '\n'));
+        count_line_feeds(std::string_view(data_ + counted_to_, begin_ - counted_to_), path_);
     counted_to_ = begin_;
     return line_feeds_ + 1;
 }

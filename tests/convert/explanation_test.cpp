@@ -1,6 +1,8 @@
 #include "convert/explanation.h"
 
 #include "convert/explanation_words.h"
+#include "convert/marker_walk.h"
+#include "convert/near_miss_search.h"
 
 #include <array>
 #include <random>
@@ -276,6 +278,101 @@ TEST(ExplainListing, EverySearchPathTellsWhatThePortableOneTells)
                     << chunk;
                 ASSERT_EQ(near_miss_texts(explained), near_miss_texts(expected))
                     << "round " << round;
+            }
+        }
+    }
+}
+
+// The near misses and later marker lines that reading every piece keeps,
+// testing each that the prefilter's rule lets through, to hold the
+// explanation's shortcuts to: what it passes over, what it remembers as
+// telling nothing, and the copies of such lines it skips.
+std::string kept_reading_every_piece(const std::string& listing)
+{
+    listing_reader reader(chunked_source(listing, 1 << 20), search_path::portable);
+    reader.count_lines();
+    marker_walk walk(reader);
+    std::array<std::size_t, channel_count + 1> counts{};
+    std::array<bool, channel_count + 1> found{};
+    std::array<std::uint64_t, channel_count + 1> second{};
+    std::vector<near_miss> kept;
+    std::string text;
+    while (const std::optional<marker_walk::piece> piece = walk.next(nullptr, true)) {
+        if (piece->marker != 0) {
+            found[piece->marker] = true;
+            continue;
+        }
+        if (const std::optional<int> marker = marker_channel(piece->text)) {
+            if (second[*marker] == 0) {
+                second[*marker] = piece->line;
+            }
+            continue;
+        }
+        if (!may_be_near_miss(piece->bytes)) {
+            continue;
+        }
+        if (std::optional<near_miss> miss = near_miss_of(piece->bytes, piece->line);
+            miss && counts[miss->channel] < most_near_misses && !found[miss->channel]) {
+            ++counts[miss->channel];
+            kept.push_back(*miss);
+        }
+    }
+    for (int channel = 1; channel <= channel_count; ++channel) {
+        if (second[channel] != 0) {
+            text +=
+                "second " + std::to_string(channel) + ":" + std::to_string(second[channel]) + " ";
+        }
+    }
+    for (const near_miss& miss : kept) {
+        if (miss.channel == 0 || !found[miss.channel]) {
+            text += "near " + std::to_string(miss.channel) + ":" +
+                std::to_string(miss.line_number) + " " + std::to_string(miss.differences) + " ";
+        }
+    }
+    return text;
+}
+
+std::string kept_by_the_explanation(const listing_explanation& explanation)
+{
+    std::string text;
+    for (int channel = 1; channel <= channel_count; ++channel) {
+        if (const auto& line = explanation.channels[channel - 1].second_marker) {
+            text += "second " + std::to_string(channel) + ":" + std::to_string(*line) + " ";
+        }
+    }
+    for (const near_miss& miss : explanation.near_misses) {
+        text += "near " + std::to_string(miss.channel) + ":" + std::to_string(miss.line_number) +
+            " " + std::to_string(miss.differences) + " ";
+    }
+    return text;
+}
+
+TEST(ExplainListing, KeepsWhatReadingEveryPieceKeeps)
+{
+    std::mt19937 random(20270104);
+    for (int round = 0; round < 1000; ++round) {
+        // Lines come again, in runs, as listings repeat them.
+        const std::string generated = marker_like_listing(random);
+        std::string listing;
+        for (std::size_t start = 0; start < generated.size();) {
+            const std::size_t end = std::min(generated.find('\n', start), generated.size() - 1) + 1;
+            const std::string line = generated.substr(start, end - start);
+            for (int copy = std::uniform_int_distribution<int>(1, 6)(random); copy > 0; --copy) {
+                listing += line;
+            }
+            start = end;
+        }
+        if (explain_listing(chunked_source(listing, 1 << 20))->cause != file_cause::none) {
+            continue;
+        }
+        const std::string expected = kept_reading_every_piece(listing);
+        for (const search_path path : search_paths_here()) {
+            for (const std::size_t chunk : {std::size_t{61}, std::size_t{1} << 20}) {
+                ASSERT_EQ(
+                    kept_by_the_explanation(*explain_listing(chunked_source(listing, chunk), path)),
+                    expected)
+                    << "round " << round << ", path " << static_cast<int>(path) << ", chunk "
+                    << chunk;
             }
         }
     }
