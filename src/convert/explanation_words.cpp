@@ -95,7 +95,8 @@ std::vector<told_line> told_lines(const listing_explanation& explanation)
             told.push_back({explained.found->marker_line,
                             explained.note_missing
                                 ? name + ", its note line is missing: the note is empty"
-                                : name});
+                                : name,
+                            true});
         }
         if (explained.second_marker) {
             amiss.push_back(

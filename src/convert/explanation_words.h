@@ -15,6 +15,8 @@
 struct told_line {
     std::uint64_t line;
     std::string words;
+    // Whether it names a channel found, rather than something amiss.
+    bool channel_found = false;
 };
 
 // Everything the explanation tells, a line each: whether any channel is
