@@ -94,37 +94,49 @@ public:
 
     bool holds(std::string_view line) const
     {
-        return line.size() <= longest && slots_[slot_of(line)] == key_of(line);
+        if (line.empty() || line.size() > longest) {
+            return false;
+        }
+        const std::size_t set = set_of(line);
+        return equal(slots_[set], line) || equal(slots_[set + 1], line);
     }
     void add(std::string_view line)
     {
-        if (line.size() <= longest) {
-            slots_[slot_of(line)] = key_of(line);
+        if (line.empty() || line.size() > longest || holds(line)) {
+            return;
         }
+        // Two lines that meet in one place both stay: lines that come in
+        // turns would otherwise push each other out.
+        const std::size_t set = set_of(line);
+        key& slot = slots_[set].length == 0 ? slots_[set] : slots_[set + 1];
+        std::memcpy(slot.bytes.data(), line.data(), line.size());
+        slot.length = line.size();
     }
 
 private:
     struct key {
         std::array<char, longest> bytes{};
-        std::size_t length = longest + 1;
-        bool operator==(const key&) const = default;
+        std::size_t length = 0;
     };
-    static key key_of(std::string_view line)
+    static bool equal(const key& slot, std::string_view line)
     {
-        key made;
-        std::memcpy(made.bytes.data(), line.data(), line.size());
-        made.length = line.size();
-        return made;
+        return slot.length == line.size() &&
+            std::memcmp(slot.bytes.data(), line.data(), line.size()) == 0;
     }
-    static std::size_t slot_of(std::string_view line)
+    // The first of the two places a line may stand, from its length and a
+    // few of its bytes; the bytes themselves settle it.
+    static std::size_t set_of(std::string_view line)
     {
-        std::uint64_t mixed = line.size();
-        for (const char byte : line) {
-            mixed = (mixed ^ static_cast<unsigned char>(byte)) * 0x100000001B3u;
+        const std::size_t size = line.size();
+        std::uint64_t mixed = size;
+        for (const std::size_t index :
+             {std::size_t{0}, size / 4, size / 2, size * 3 / 4, size - 1}) {
+            mixed = (mixed ^ static_cast<unsigned char>(line[index])) * 0x100000001B3u;
         }
-        return static_cast<std::size_t>(mixed >> 56);
+        return static_cast<std::size_t>(mixed >> 40) % (slot_count / 2) * 2;
     }
-    std::array<key, 256> slots_{};
+    static constexpr std::size_t slot_count = 256;
+    std::array<key, slot_count> slots_{};
 };
 
 // Where the explanation's walk stops: the marker lines the conversion stops
@@ -190,7 +202,7 @@ private:
                 !idle_.holds(line_text(stretch.substr(line_start, line_feed - line_start)))) {
                 return line_start;
             }
-            word = end_of_repeats(stretch, line_start, line_feed + 1);
+            word = end_of_idle_lines(stretch, end_of_repeats(stretch, line_start, line_feed + 1));
         }
         return std::string_view::npos;
     }
@@ -215,6 +227,23 @@ private:
         // ends the last whole copy.
         const std::size_t last = bytes.substr(0, same_to).rfind('\n');
         return std::max(last, next_line - 1);
+    }
+
+    // The LF before the first line from the one after `line_feed` on that
+    // is not known to tell nothing. Lines that told nothing come one after
+    // another in many listings, in any order; each is looked up at its
+    // start, with no search for its word.
+    std::size_t end_of_idle_lines(std::string_view bytes, std::size_t line_feed) const
+    {
+        for (;;) {
+            const std::size_t start = line_feed + 1;
+            const std::string_view ahead = bytes.substr(start, idle_lines::longest + 2);
+            const std::size_t next = ahead.find('\n');
+            if (next == std::string_view::npos || !idle_.holds(line_text(ahead.substr(0, next)))) {
+                return line_feed;
+            }
+            line_feed = start + next;
+        }
     }
 
     // The start of the line whose word ends at `word`, where the near-miss
