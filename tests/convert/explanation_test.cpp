@@ -390,9 +390,11 @@ class Slips : public testing::TestWithParam<slip_case> {};
 
 TEST_P(Slips, AreEachNamedInTheirOwnWords)
 {
+    const std::optional<listing_explanation> explanation =
+        explain_listing(chunked_source(GetParam().listing, 64));
+    ASSERT_TRUE(explanation);
     std::string told;
-    for (const told_line& line :
-         told_lines(*explain_listing(chunked_source(GetParam().listing, 64)))) {
+    for (const told_line& line : told_lines(*explanation)) {
         told += std::to_string(line.line) + ": " + line.words + "\n";
     }
     EXPECT_EQ(told, GetParam().told);
