@@ -328,10 +328,12 @@ void explainer::look_at(const marker_walk::piece& piece)
         return;
     }
     if (const std::optional<int> marker = marker_channel(piece.text)) {
-        // Not wanted, so found before.
+        // Not wanted, so found before; named once, then it tells nothing.
         if (!second_named_.contains(*marker)) {
             second_named_.add(*marker);
             channel(*marker).second_marker = piece.line;
+        } else {
+            stops_.idle_.add(piece.bytes);
         }
         return;
     }

@@ -12,8 +12,9 @@ char lowered(char byte)
     return static_cast<char>(byte | 0x20);
 }
 
-// The bytes before the word's end that the vector search reads.
-constexpr std::size_t reach_back = 5;
+// The bytes before the word's end and after it that the vector search reads.
+constexpr std::size_t reach_back = 7;
+constexpr std::size_t reach_ahead = 6;
 
 #ifdef CHAN2MML_SSE2_SEARCH
 namespace sse2_words {
@@ -39,24 +40,47 @@ CHAN2MML_END_AVX2
 bool ends_near_miss_word(std::string_view bytes, std::size_t at)
 {
     const auto byte = [&](std::size_t index) { return index < bytes.size() ? bytes[index] : '\0'; };
-    const char next = byte(at + 1);
     const char here = lowered(bytes[at]);
     const auto before = [&](std::size_t distance, char letter) {
         return at >= distance && lowered(bytes[at - distance]) == letter;
     };
-    if (here == 'l' && before(1, 'e') && before(2, 'n') && before(5, 'h')) {
-        return (next >= '0' && next <= '9') || next == ':' || next == ' ' || next == '\t' ||
-            next == '#';
+    const char next = byte(at + 1);
+    if (here == 'h' && before(1, 'c')) {
+        return next == ':' || next == '.';
     }
-    const bool colon_or_stop = next == ':' || next == '.';
-    return colon_or_stop &&
-        ((here == 'h' && before(1, 'c')) || (here == 'n' && before(1, 'a') && before(2, 'h')));
+    if (here != 'l' || !before(1, 'e') || !before(2, 'n') || !before(3, 'n') || !before(4, 'a') ||
+        !before(5, 'h')) {
+        return false;
+    }
+    const auto is_digit = [](char value, char low, char high) {
+        return value >= low && value <= high;
+    };
+    const char after_next = byte(at + 2);
+    constexpr std::string_view number_letters = "zotfsen";
+    const bool number_start = after_next == ' ' || after_next == '\t' || after_next == '#' ||
+        is_digit(after_next, '0', '9') ||
+        number_letters.find(lowered(after_next)) != std::string_view::npos;
+    if (!(next == ' ' || next == '\t' || next == '#' || is_digit(next, '0', '9') ||
+          (next == ':' && number_start))) {
+        return false;
+    }
+    // A marker line itself, at the start of `bytes` or after an LF, is the
+    // marker search's.
+    const auto line_end = [&](std::size_t index) {
+        return byte(index) == '\n' || (byte(index) == '\r' && byte(index + 1) == '\n');
+    };
+    const char third = byte(at + 3);
+    const bool number = (is_digit(third, '1', '9') && line_end(at + 4)) ||
+        (third == '1' && is_digit(byte(at + 4), '0', '6') && line_end(at + 5));
+    const bool marker = at >= 6 && (at == 6 || bytes[at - 7] == '\n') &&
+        bytes.substr(at - 6, 7) == "Channel" && next == ':' && after_next == ' ' && number;
+    return !marker;
 }
 
 bool word_behind_cr(std::string_view bytes, std::size_t at)
 {
-    // "Channel", "Ch" and "Chan" end this far from their first letter.
-    for (const std::size_t length : {std::size_t{7}, std::size_t{2}, std::size_t{4}}) {
+    // "Channel" and "Ch" end this far from their first letter.
+    for (const std::size_t length : {std::size_t{7}, std::size_t{2}}) {
         if (at >= length && bytes[at - length] == '\r') {
             return true;
         }
@@ -72,7 +96,7 @@ bool may_be_near_miss(std::string_view line)
     }
     for (std::size_t cr = line.find('\r'); cr != std::string_view::npos;
          cr = line.find('\r', cr + 1)) {
-        for (const std::size_t length : {std::size_t{7}, std::size_t{2}, std::size_t{4}}) {
+        for (const std::size_t length : {std::size_t{7}, std::size_t{2}}) {
             if (cr + length < line.size() && ends_near_miss_word(line, cr + length)) {
                 return true;
             }
@@ -90,8 +114,8 @@ std::size_t find_near_miss_word(std::string_view bytes, std::size_t from, search
             return at;
         }
     }
-    // The vectors read one byte past the last they test.
-    const std::size_t vector_end = bytes.empty() ? 0 : bytes.size() - 1;
+    // The vectors read a few bytes past the last they test.
+    const std::size_t vector_end = bytes.size() > reach_ahead ? bytes.size() - reach_ahead : 0;
     if (at < vector_end) {
         std::size_t stopped = at;
         switch (path) {

@@ -15,7 +15,7 @@ inline constexpr std::size_t word_reach = 48;
 
 // Whether `at` in `bytes` ends a word that a near miss may hold: the "l" of
 // "hannel" in any case with a colon, blank, tab, "#" or digit behind it, or
-// the "h" of "ch" or the "n" of "chan" with a colon or a full stop behind it.
+// the "h" of "ch" with a colon or a full stop behind it.
 bool ends_near_miss_word(std::string_view bytes, std::size_t at);
 
 // Whether the word that ends at `at` starts right behind a CR, where the

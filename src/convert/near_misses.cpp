@@ -159,17 +159,12 @@ std::optional<near_miss> near_miss_of(std::string_view line, std::uint64_t line_
         rest = rest.substr(1, rest.size() - 2);
     }
 
-    // The word, or its first letters ("Ch", "Chan") before a colon or blank.
+    // The word, or "Ch" for it before a colon or a full stop.
     std::size_t word_length = word.size();
-    while (word_length >= 2 && !starts_any_case(rest, word.substr(0, word_length))) {
-        --word_length;
-    }
-    if (word_length < 2) {
-        return std::nullopt;
-    }
-    if (word_length < word.size()) {
+    if (!starts_any_case(rest, word)) {
+        word_length = 2;
         const char after = rest.size() > word_length ? rest[word_length] : '\0';
-        if (after != ':' && after != '.' && !is_blank(after)) {
+        if (!starts_any_case(rest, word.substr(0, word_length)) || (after != ':' && after != '.')) {
             return std::nullopt;
         }
         differences |= short_word;
