@@ -7,7 +7,8 @@
 //   generate_listing OUTPUT MEBIBYTES SHAPE [front]
 //
 // Shapes: notes random key_value c_keys lf_only long_lines word_colon
-// near_misses found_pairs letter_misses stray_cr long_markers.
+// near_misses found_pairs letter_misses stray_cr long_markers word_only one_x
+// small_twelve miss_mix.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -140,6 +141,20 @@ const std::map<std::string, line_pool, std::less<>> shapes = {
                           "Channel: " + std::to_string(pick(random, channels_found + 1, 16)) + " ");
          }
          return line + "\r\n";
+     }},
+    // Built against the explanation of --check: every line the word alone,
+    // every line a near miss of one channel, and near misses of ten kinds
+    // in no order.
+    {"word_only", [](std::mt19937&, int) { return std::string("Channel\r\n"); }},
+    {"one_x", [](std::mt19937&, int) { return std::string("Channel: 1x\r\n"); }},
+    {"small_twelve", [](std::mt19937&, int) { return std::string("channel: 12\r\n"); }},
+    {"miss_mix",
+     [](std::mt19937& random, int) {
+         return one_of(random,
+                       {"Channel 3", "channel: 5", "Channel: 7 (piano)", "\"Channel: 9\"",
+                        "Channel: one", "Ch: 2", "Channel : 4", "Channel: 17", "Channel:6",
+                        "Channel: 016"}) +
+             "\r\n";
      }},
 };
 

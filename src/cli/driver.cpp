@@ -232,6 +232,12 @@ int check_named_listings(std::span<const std::string> names)
 
 int convert_named_listings(std::string_view command_line, std::span<const std::string> names)
 {
+    // --check with names after it is always the option, whatever files
+    // the folder holds.
+    const bool checking = !names.empty() && input_name_from(names.front()).lowered == check_option;
+    if (checking && names.size() > 1) {
+        return check_named_listings(names.subspan(1));
+    }
     const listing_name input_name = input_name_from(command_tail(command_line));
     // The whole rest of the line is one name whenever it names a listing, so
     // a name with blanks needs no quotes.
@@ -251,10 +257,9 @@ int convert_named_listings(std::string_view command_line, std::span<const std::s
         }
         return 0;
     }
-    // As for --help, a file of the option's name is converted.
-    if (!names.empty() && input_name_from(names.front()).lowered == check_option &&
-        (names.size() == 1 || !open_listing(input_name_from(names.front())).opened)) {
-        return check_named_listings(names.subspan(1));
+    // As for --help, a file of the option's name alone is converted.
+    if (checking) {
+        return check_named_listings({});
     }
     if (names.size() > 1 || holds_wildcard(input_name.lowered)) {
         if (const std::optional<int> status = convert_each_name(names)) {

@@ -9,8 +9,7 @@ std::string_view where_to_read_more(name_rules rules)
 
 std::string usage_text(name_rules rules)
 {
-    return std::string("usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower "
-                       "case; see ")
+    return std::string("usage: chan2mml LISTING... (writes LISTING.mml beside each; see ")
         .append(where_to_read_more(rules))
         .append(")");
 }
@@ -40,7 +39,7 @@ std::string help_text(name_rules rules, std::string_view line_end)
     line("");
     line("Options:");
     line("  --check    for each listing named after it, tell which channels it has");
-    line("             and why any is missing; convert nothing");
+    line("             and why any is missing, as NAME:LINE: lines; convert nothing");
     line("  --help     show this help");
     line("  --version  show the version and the licence");
     line("  --         the names after it are listings, whatever they look like");
@@ -48,7 +47,8 @@ std::string help_text(name_rules rules, std::string_view line_end)
     line("Exit status:");
     line("  0  every listing converted; with --check, no trouble found");
     line("  1  a listing or its converted file could not be opened, read or written");
-    line("  2  with --check, a line nearly is a marker line or the file is no listing");
+    line("  2  with --check, no channel found, a line nearly is a marker line, or one");
+    line("     stands past a Ctrl-Z");
     line("");
     line(windows ? "More in how-to-use.txt, beside chan2mml.exe."
                  : "More in the manual: man chan2mml");

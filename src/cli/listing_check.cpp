@@ -8,91 +8,23 @@
 #include "files/name_rules.h"
 #include "platform/console_and_process.h"
 
-namespace {
-
-// A line's bytes as plain ASCII: a byte outside printable ASCII as its name
-// or value in angle brackets, so that a terminal shows every one.
-std::string shown_bytes(std::string_view text)
-{
-    constexpr std::string_view digits = "0123456789ABCDEF";
-    std::string shown;
-    for (const char byte : text) {
-        const auto value = static_cast<unsigned char>(byte);
-        if (value >= 0x20 && value < 0x7F) {
-            shown += byte;
-        } else if (value == '\t') {
-            shown += "<TAB>";
-        } else if (value == '\r') {
-            shown += "<CR>";
-        } else if (value == 0) {
-            shown += "<NUL>";
-        } else {
-            shown.append("<")
-                .append(1, digits[value >> 4])
-                .append(1, digits[value & 15])
-                .append(">");
-        }
-    }
-    return shown;
-}
-
-std::string joined(const std::vector<std::string_view>& words)
-{
-    std::string text;
-    for (const std::string_view word : words) {
-        text.append(text.empty() ? "" : ", ").append(word);
-    }
-    return text;
-}
-
-std::string found_line(const listing_explanation& explanation)
-{
-    std::string found;
-    int count = 0;
-    for (int channel = 1; channel <= channel_count; ++channel) {
-        if (const std::optional<found_channel>& where =
-                explanation.channels[static_cast<std::size_t>(channel - 1)].found) {
-            found.append(count++ == 0 ? "" : ", ")
-                .append(std::to_string(channel))
-                .append(" (line ")
-                .append(std::to_string(where->marker_line))
-                .append(")");
-        }
-    }
-    return count == 0 ? "no channel found" : (count == 1 ? "channel " : "channels ") + found;
-}
-
-} // namespace
-
 std::string check_report(std::string_view name, const listing_explanation& explanation,
                          std::string_view line_end)
 {
     std::string report;
-    const auto line = [&](std::string_view text) {
-        report.append(shown_name(name)).append(": ").append(text).append(line_end);
-    };
-    line(found_line(explanation));
-    if (explanation.cause != file_cause::none) {
-        line(cause_words(explanation.cause));
-    }
-    for (int channel = 1; channel <= channel_count; ++channel) {
-        if (const std::optional<std::uint64_t> past =
-                explanation.channels[static_cast<std::size_t>(channel - 1)].marker_past_end) {
-            line("channel " + std::to_string(channel) + " missing: its marker line, line " +
-                 std::to_string(*past) + ", stands past the Ctrl-Z on line " +
-                 std::to_string(*explanation.end_mark_line) +
-                 ", which ends the data: " + std::string(end_mark_advice));
-        }
-    }
-    for (const near_miss& miss : explanation.near_misses) {
-        const std::string quoted =
-            "line " + std::to_string(miss.line_number) + " \"" + shown_bytes(miss.text) + "\"";
-        const std::string why = " (" + joined(difference_words(miss.differences)) + ")";
-        line(miss.channel == 0 ? quoted + " nearly is a marker line" + why
-                               : "channel " + std::to_string(miss.channel) + " missing: " + quoted +
-                     " nearly is its marker line" + why);
+    for (const told_line& told : told_lines(explanation)) {
+        report.append(report_line(name, told.line, told.words)).append(line_end);
     }
     return report;
+}
+
+std::string report_line(std::string_view name, std::uint64_t line, std::string_view words)
+{
+    std::string text = shown_name(name);
+    if (line != 0) {
+        text.append(":").append(std::to_string(line));
+    }
+    return text.append(": ").append(words);
 }
 
 int check_opened_listing(const std::string& name, platform::file input)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,11 +18,15 @@ inline constexpr std::string_view check_option = "--check";
 inline constexpr int trouble_status = 2;
 
 // The report on one listing, `name` as messages show it, each line ending
-// in `line_end`: the channels found with their marker lines, then for each
-// missing channel its near misses, the Ctrl-Z past which its marker stands,
-// or the cause that concerns the whole file.
+// in `line_end`: whether any channel is found and why none is, the channels
+// found on their marker lines, then what was found amiss, line by line.
 std::string check_report(std::string_view name, const listing_explanation& explanation,
                          std::string_view line_end);
+
+// One line of the report, in the form editors and terminals link to a
+// line: "NAME:LINE: words" for a line of the listing (`line` from 1),
+// "NAME: words" for the file as a whole (`line` 0).
+std::string report_line(std::string_view name, std::uint64_t line, std::string_view words);
 
 // Reads `input` to its end, or until every channel is found, and writes its
 // report. Returns the exit status for this listing: 0, trouble_status, or 1

@@ -17,6 +17,8 @@ public:
     constexpr bool contains(int channel) const { return (bits_ >> channel & 1) != 0; }
     constexpr bool empty() const { return bits_ == 0; }
     constexpr void remove(int channel) { bits_ &= ~(std::uint32_t{1} << channel); }
+    constexpr void add(int channel) { bits_ |= std::uint32_t{1} << channel; }
+    static constexpr channel_set none() { return channel_set(0); }
 
 private:
     constexpr explicit channel_set(std::uint32_t bits) : bits_(bits) {}

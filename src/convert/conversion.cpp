@@ -4,6 +4,7 @@
 #include <array>
 
 #include "convert/channel_markers.h"
+#include "convert/marker_walk.h"
 #include "convert/note_rewriting.h"
 #include "text/text_operations.h"
 
@@ -18,40 +19,19 @@ std::optional<std::string> convert_listing(const listing_source& source, scan_mo
                                            search_path path)
 {
     listing_reader reader(source, path);
+    marker_walk walk(reader);
     std::array<std::optional<std::string_view>, channel_count> channel_lines;
-    // The channels whose marker line is still to be found.
-    channel_set wanted = channel_set::all();
-    // The channel whose marker line was just read, so the next line is its
-    // note text; 0 when none waits.
-    int waiting_channel = 0;
-
-    const auto take_note = [&](std::string_view note_line) {
-        channel_lines[waiting_channel - 1] = lower_copy(rewrite_note_line(note_line));
-        waiting_channel = 0;
-    };
-    while (!wanted.empty() || waiting_channel != 0) {
-        if (mode == scan_mode::fast && waiting_channel == 0) {
-            reader.skip_to_possible_marker(wanted);
-        }
-        const std::optional<std::string_view> line = reader.read_text_line();
-        if (!line) {
-            break;
-        }
-        // A note text may itself be a marker line, of another channel.
-        if (waiting_channel != 0) {
-            take_note(*line);
-        }
-        const std::optional<int> channel = marker_channel(*line);
-        if (channel && wanted.contains(*channel)) {
-            wanted.remove(*channel);
-            waiting_channel = *channel;
+    while (const std::optional<marker_walk::piece> piece =
+               walk.next(nullptr, mode == scan_mode::exact)) {
+        if (piece->note_of != 0) {
+            channel_lines[piece->note_of - 1] = lower_copy(rewrite_note_line(piece->text));
         }
     }
     if (reader.failed()) {
         return std::nullopt;
     }
-    if (waiting_channel != 0) {
-        take_note({});
+    if (const int channel = walk.note_missing(); channel != 0) {
+        channel_lines[channel - 1] = lower_copy(rewrite_note_line({}));
     }
 
     std::string converted(header);

@@ -60,23 +60,31 @@ void listing_reader::refill(std::size_t wanted)
 {
     // The kernel copies from the page cache fastest when the buffer and the
     // file share their offset within a page, so the bytes kept move to where
-    // that holds for the read that follows them.
-    const std::size_t kept = end_ - begin_;
+    // that holds for the read that follows them. Past a Ctrl-Z the bytes
+    // held are kept too, for read_past_mark.
+    const std::size_t kept = held_end_ - begin_;
     const std::size_t front = static_cast<std::size_t>((bytes_read_ - kept) % page_size);
+    if (counts_lines_) {
+        line_number();
+    }
     std::memmove(data_ + front, data_ + begin_, kept);
     checked_to_ = front + (std::max(checked_to_, begin_) - begin_);
     searched_to_ = front + (std::max(searched_to_, begin_) - begin_);
+    end_ = front + (end_ - begin_);
+    held_end_ = front + kept;
     begin_ = front;
-    end_ = front + kept;
+    counted_to_ = front;
     while (!at_end_ && end_ - begin_ < wanted) {
         const std::ptrdiff_t count = source_(std::span<char>(data_ + end_, buffer_size - end_));
         if (count <= 0) {
             failed_ = count < 0;
             at_end_ = true;
+            source_ended_ = true;
             break;
         }
         bytes_read_ += static_cast<std::uint64_t>(count);
         end_ += static_cast<std::size_t>(count);
+        held_end_ = end_;
         // A pipe gives what its writer has written so far: a line end among
         // it settles the piece before it, and the writer may wait to hear so
         // before it writes more. A file's reads fill the buffer and stop here
@@ -87,6 +95,24 @@ void listing_reader::refill(std::size_t wanted)
             break;
         }
     }
+}
+
+std::uint64_t listing_reader::line_number()
+{
+    line_feeds_ +=
+        count_line_feeds(std::string_view(data_ + counted_to_, begin_ - counted_to_), path_);
+    counted_to_ = begin_;
+    return line_feeds_ + 1;
+}
+
+void listing_reader::read_past_mark()
+{
+    line_number();
+    begin_ = end_ + 1;
+    end_ = held_end_;
+    at_end_ = source_ended_;
+    checked_to_ = begin_;
+    searched_to_ = begin_;
 }
 
 void listing_reader::cut_at_end_mark(std::size_t limit)
@@ -100,6 +126,15 @@ void listing_reader::cut_at_end_mark(std::size_t limit)
 }
 
 std::optional<std::string_view> listing_reader::read_text_line()
+{
+    const std::optional<std::string_view> piece = read_piece();
+    if (!piece) {
+        return std::nullopt;
+    }
+    return piece->substr(0, piece->find('\0'));
+}
+
+std::optional<std::string_view> listing_reader::read_piece()
 {
     // One byte past the longest piece tells whether a CR at its end is part
     // of a CR LF, and whether an LF closes a line that just fills a piece.
@@ -128,11 +163,39 @@ std::optional<std::string_view> listing_reader::read_text_line()
         // Otherwise the text fills the piece and the LF comes next, alone.
     }
     begin_ += consumed;
-    const std::string_view text(start, text_length);
-    return text.substr(0, text.find('\0'));
+    return std::string_view(start, text_length);
 }
 
+namespace {
+
+// The conversion's stops: the marker lines of the wanted channels.
+class marker_stops final : public line_stops {
+public:
+    marker_stops(channel_set wanted, search_path path) : wanted_(wanted), path_(path) {}
+
+    bool may_stop_at(std::string_view held) const override
+    {
+        return may_be_wanted_marker(held, wanted_);
+    }
+    std::size_t find_stop(std::string_view stretch, std::size_t from) const override
+    {
+        const std::size_t found = find_possible_marker(stretch.substr(from), wanted_, path_);
+        return found == std::string_view::npos ? found : from + found;
+    }
+
+private:
+    channel_set wanted_;
+    search_path path_;
+};
+
+} // namespace
+
 void listing_reader::skip_to_possible_marker(channel_set wanted)
+{
+    skip_to_stop(marker_stops(wanted, path_));
+}
+
+void listing_reader::skip_to_stop(const line_stops& stops)
 {
     // begin_ is always a piece start. So is every line start, and a line runs
     // on in whole pieces until its LF: within one piece's length from a piece
@@ -142,7 +205,7 @@ void listing_reader::skip_to_possible_marker(channel_set wanted)
             refill(end_ - begin_ + 1);
         }
         const std::string_view held = this->held();
-        if (held.empty() || may_be_wanted_marker(held, wanted)) {
+        if (held.empty() || stops.may_stop_at(held)) {
             return;
         }
         const std::string_view stretch = held.substr(0, longest_piece);
@@ -150,15 +213,14 @@ void listing_reader::skip_to_possible_marker(channel_set wanted)
         // start not yet searched.
         const std::size_t from =
             std::min(stretch.size(), std::max(searched_to_, begin_ + 1) - begin_ - 1);
-        const std::string_view unsearched = stretch.substr(from);
-        if (const std::size_t found = find_possible_marker(unsearched, wanted, path_);
+        if (const std::size_t found = stops.find_stop(stretch, from);
             found != std::string_view::npos) {
-            begin_ += from + found;
+            begin_ += found;
             if (begin_ < end_ && data_[begin_] == end_of_data) {
                 end_ = begin_;
                 at_end_ = true;
             }
-        } else if (const std::size_t last_line_feed = find_last_line_feed(unsearched);
+        } else if (const std::size_t last_line_feed = find_last_line_feed(stretch.substr(from));
                    last_line_feed != std::string_view::npos) {
             searched_to_ = begin_ + stretch.size();
             begin_ += from + last_line_feed + 1;

@@ -1,6 +1,7 @@
 #include "convert/marker_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -169,6 +170,11 @@ std::size_t find_avx2(std::string_view bytes, channel_set wanted)
     return avx2_search::find_in_stretches<avx2_operations>(bytes, wanted);
 }
 
+std::size_t count_avx2(std::string_view bytes)
+{
+    return avx2_search::count_in_vectors<avx2_operations>(bytes);
+}
+
 CHAN2MML_END_AVX2
 
 #endif
@@ -218,5 +224,21 @@ std::size_t find_possible_marker(std::string_view bytes, channel_set wanted, sea
 #endif
     default:
         return find_portable(bytes, wanted);
+    }
+}
+
+std::size_t count_line_feeds(std::string_view bytes, search_path path)
+{
+    switch (path) {
+#ifdef CHAN2MML_SSE2_SEARCH
+    case search_path::sse2:
+        return sse2_search::count_in_vectors<sse2_operations>(bytes);
+#endif
+#ifdef CHAN2MML_AVX2_SEARCH
+    case search_path::avx2:
+        return count_avx2(bytes);
+#endif
+    default:
+        return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
     }
 }

@@ -31,3 +31,6 @@ bool may_be_wanted_marker(std::string_view text, channel_set wanted);
 // comes first; npos when there is neither. A line start may be bytes.size(),
 // when `bytes` ends with an LF.
 std::size_t find_possible_marker(std::string_view bytes, channel_set wanted, search_path path);
+
+// How many LFs `bytes` holds, counted by `path`.
+std::size_t count_line_feeds(std::string_view bytes, search_path path);

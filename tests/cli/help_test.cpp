@@ -52,6 +52,19 @@ TEST(HelpText, StartsWithTheUsageLineAndEndsEveryLineAlike)
     }
 }
 
+// A terminal of 80 columns shows every line whole.
+TEST(HelpText, EveryLineFitsEightyColumns)
+{
+    for (const name_rules rules : {name_rules::posix, name_rules::windows}) {
+        const std::string help = help_text(rules, "\n") + usage_line(rules);
+        for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            const std::string line = help.substr(start, end - start);
+            EXPECT_LE(line.size() - (line.ends_with('\r') ? 1 : 0), 80u) << line;
+        }
+    }
+}
+
 TEST(HelpText, PointsToWhatEachHostHas)
 {
     const std::string posix = help_text(name_rules::posix, "\n");

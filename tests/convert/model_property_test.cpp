@@ -1,6 +1,7 @@
 #include <array>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -100,35 +101,69 @@ TEST(NaiveModel, AgreesWithTheConversionOnAdversarialListings)
     }
 }
 
-// The channels that a converted file has lines for, bit n for channel n.
-std::uint32_t converted_channels(const std::string& converted)
+// The line of each channel's marker as the explanation finds it, 0 for a
+// missing channel.
+std::vector<std::uint64_t> explained_marker_lines(const std::string& listing, std::size_t chunk,
+                                                  search_path path)
 {
-    std::uint32_t channels = 0;
-    for (std::size_t line = converted.find('\n') + 1;
-         (line = converted.find('\n', line) + 1) < converted.size();) {
-        channels |= std::uint32_t{1} << (converted[line] - 'A' + 1);
+    const std::optional<listing_explanation> explanation =
+        explain_listing(chunked_source(listing, chunk), path);
+    EXPECT_TRUE(explanation);
+    std::vector<std::uint64_t> lines(channel_count, 0);
+    for (int channel = 1; explanation && channel <= channel_count; ++channel) {
+        if (const auto& found = explanation->channels[channel - 1].found) {
+            lines[channel - 1] = found->marker_line;
+        }
     }
-    return channels;
+    return lines;
 }
 
-TEST(Explanation, FindsTheChannelsTheConversionFinds)
+TEST(Explanation, FindsTheChannelsAndLinesTheConversionFinds)
 {
     listing_generator generator(20261225);
     std::mt19937 chunks(11);
     for (int round = 0; round < 3000; ++round) {
         const std::string listing = generator.listing();
         const std::size_t chunk = std::uniform_int_distribution<std::size_t>(1, 70000)(chunks);
-        const std::uint32_t converted = converted_channels(convert_listing_bytes(listing));
+        const std::vector<std::uint64_t> expected = naive_model::marker_lines(listing);
         for (const search_path path : search_paths_here()) {
-            const std::optional<listing_explanation> explanation =
-                explain_listing(chunked_source(listing, chunk), path);
-            ASSERT_TRUE(explanation);
-            std::uint32_t found = 0;
-            for (int channel = 1; channel <= channel_count; ++channel) {
-                found |= explanation->channels[channel - 1].found ? std::uint32_t{1} << channel : 0;
-            }
-            ASSERT_EQ(found, converted)
+            ASSERT_EQ(explained_marker_lines(listing, chunk, path), expected)
                 << "round " << round << ", chunk " << chunk << ", path " << static_cast<int>(path);
+        }
+    }
+}
+
+// A Ctrl-Z or a lone CR at every offset across the first two 64-byte
+// blocks of listings whose lines end near there, as vector searches take
+// their bytes: the explanation's channels and lines stay the conversion's.
+TEST(Explanation, AgreesWithTheConversionWhereverACtrlZOrALoneCrStands)
+{
+    const std::vector<std::string> listings = {
+        std::string(53, 'x') + "\nChannel: 2\nnote\nChannel: 1\r\n",
+        "Channel: 2\nabc\nChannel: 1\r\nc\nChannel: 3\n" + std::string(90, 'y') + "\nChannel: 4",
+        std::string(60, 'z') + "\r\nchannel: 5\r\nChannel: 5\r\nn\r\nChannel: 6\r\n\r\n",
+    };
+    for (const std::string& base : listings) {
+        for (std::size_t offset = 0; offset <= std::min<std::size_t>(base.size(), 128); ++offset) {
+            for (const char inserted : {'\x1A', '\r'}) {
+                for (const bool replace : {false, true}) {
+                    std::string listing = base;
+                    if (replace && offset < listing.size()) {
+                        listing[offset] = inserted;
+                    } else {
+                        listing.insert(offset, 1, inserted);
+                    }
+                    const std::vector<std::uint64_t> expected = naive_model::marker_lines(listing);
+                    for (const search_path path : search_paths_here()) {
+                        for (const std::size_t chunk :
+                             {std::size_t{1}, std::size_t{64}, std::size_t{1} << 20}) {
+                            ASSERT_EQ(explained_marker_lines(listing, chunk, path), expected)
+                                << "offset " << offset << ", byte " << int{inserted} << ", path "
+                                << static_cast<int>(path) << ", chunk " << chunk;
+                        }
+                    }
+                }
+            }
         }
     }
 }

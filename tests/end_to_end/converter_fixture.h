@@ -27,10 +27,8 @@ inline constexpr name_rules host_rules = name_rules::posix;
 // Follows the message when the name looks like an option, or on POSIX when
 // it is missing.
 inline const std::string usage = host_rules == name_rules::windows
-    ? "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see "
-      "how-to-use.txt)\r\n"
-    : "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see man "
-      "chan2mml)\r\n";
+    ? "usage: chan2mml LISTING... (writes LISTING.mml beside each; see how-to-use.txt)\r\n"
+    : "usage: chan2mml LISTING... (writes LISTING.mml beside each; see man chan2mml)\r\n";
 
 // The host's text files end their lines in LF, or on Windows in CR LF.
 inline const std::string output_line_end = host_rules == name_rules::windows ? "\r\n" : "\n";
@@ -50,7 +48,7 @@ inline std::string host_lines(const std::string& text)
 inline const std::string options_and_statuses =
     "Options:\n"
     "  --check    for each listing named after it, tell which channels it has\n"
-    "             and why any is missing; convert nothing\n"
+    "             and why any is missing, as NAME:LINE: lines; convert nothing\n"
     "  --help     show this help\n"
     "  --version  show the version and the licence\n"
     "  --         the names after it are listings, whatever they look like\n"
@@ -58,12 +56,12 @@ inline const std::string options_and_statuses =
     "Exit status:\n"
     "  0  every listing converted; with --check, no trouble found\n"
     "  1  a listing or its converted file could not be opened, read or written\n"
-    "  2  with --check, a line nearly is a marker line or the file is no listing\n"
+    "  2  with --check, no channel found, a line nearly is a marker line, or one\n"
+    "     stands past a Ctrl-Z\n"
     "\n";
 
 inline const std::string posix_help =
-    "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see man "
-    "chan2mml)\n"
+    "usage: chan2mml LISTING... (writes LISTING.mml beside each; see man chan2mml)\n"
     "   or: chan2mml --check LISTING...\n"
     "Converts each channel listing into an MML file: the line after the marker\n"
     "line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.\n"
@@ -73,8 +71,7 @@ inline const std::string posix_help =
     options_and_statuses + "More in the manual: man chan2mml\n";
 
 inline const std::string windows_help =
-    "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see "
-    "how-to-use.txt)\n"
+    "usage: chan2mml LISTING... (writes LISTING.mml beside each; see how-to-use.txt)\n"
     "   or: chan2mml --check LISTING...\n"
     "Converts each channel listing into an MML file: the line after the marker\n"
     "line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.\n"
@@ -191,7 +188,7 @@ protected:
             write_file(named.name, "Channel: 1\nx\n");
             const program_run checked = run_converter_program(directory_, {"--check", named.name});
             EXPECT_EQ(checked.status, 0) << named.shown;
-            EXPECT_EQ(checked.standard_output, host_lines(named.shown + ": channel 1 (line 1)\n"));
+            EXPECT_EQ(checked.standard_output, host_lines(named.shown + ":1: channel 1\n"));
             EXPECT_EQ(checked.standard_error, "");
             EXPECT_EQ(run({named.name}).status, 0) << named.shown;
             EXPECT_EQ(read_file(named.name + ".mml"), converted_header + "A x\r\n") << named.shown;

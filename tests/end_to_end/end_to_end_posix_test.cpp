@@ -202,7 +202,7 @@ TEST_F(ConverterProgram, PipedListingIsReadAsStandardInput)
     const program_run result =
         run_converter_program(directory_, {"--check", "/dev/stdin"}, options);
     EXPECT_EQ(result.status, 0) << result.standard_error;
-    EXPECT_EQ(result.standard_output, "/dev/stdin: channel 1 (line 1)\n");
+    EXPECT_EQ(result.standard_output, "/dev/stdin:1: channel 1\n");
 }
 
 TEST_F(ConverterProgram, UnreadableListingLeavesTheConvertedFileAsItWas)

@@ -306,14 +306,13 @@ TEST_F(ConverterProgram, CheckTellsWhyChannelsAreMissingAndWritesNoFile)
     for (const check_case& check : {
              check_case{{"song.txt"},
                         2,
-                        "song.txt: channel 1 (line 4)\n"
-                        "song.txt: channel 3 missing: line 2 \"channel: 3\" nearly is its marker "
-                        "line (other capitals)\n"
-                        "song.txt: line 6 \"Channel:17\" nearly is a marker line (not one blank "
-                        "after the colon, "
-                        "no such channel: channels are 1 to 16)\n",
+                        "song.txt:4: channel 1\n"
+                        "song.txt:2: channel 3 missing: \"channel: 3\" nearly is its marker line "
+                        "(other capitals)\n"
+                        "song.txt:6: \"Channel:17\" nearly is a marker line (not one blank after "
+                        "the colon, no such channel: channels are 1 to 16)\n",
                         ""},
-             check_case{{"Clean.txt"}, 0, "clean.txt: channels 2 (line 1), 16 (line 3)\n", ""},
+             check_case{{"Clean.txt"}, 0, "clean.txt:1: channel 2\nclean.txt:3: channel 16\n", ""},
              check_case{{"empty.txt", "wide.txt", "old.txt", "cut.txt", "clean.txt"},
                         2,
                         "empty.txt: no channel found\n"
@@ -322,23 +321,22 @@ TEST_F(ConverterProgram, CheckTellsWhyChannelsAreMissingAndWritesNoFile)
                         "wide.txt: saved as UTF-16 (little-endian): save it as UTF-8 or ANSI\n"
                         "old.txt: no channel found\n"
                         "old.txt: CR alone ends its lines, so the file is one long line: save it "
-                        "with LF or CR LF "
-                        "line ends\n"
-                        "cut.txt: channel 1 (line 1)\n"
-                        "cut.txt: channel 2 missing: its marker line, line 3, stands past the "
-                        "Ctrl-Z on line 3, "
-                        "which ends the data: remove the Ctrl-Z\n"
-                        "clean.txt: channels 2 (line 1), 16 (line 3)\n",
+                        "with LF or CR LF line ends\n"
+                        "cut.txt:1: channel 1\n"
+                        "cut.txt:3: channel 2 missing: its marker line stands past the Ctrl-Z on "
+                        "line 3, which ends the data: remove the Ctrl-Z\n"
+                        "clean.txt:1: channel 2\n"
+                        "clean.txt:3: channel 16\n",
                         ""},
              check_case{{"clean.txt", "missing.txt", "song.txt"},
                         1,
-                        "clean.txt: channels 2 (line 1), 16 (line 3)\n"
-                        "song.txt: channel 1 (line 4)\n"
-                        "song.txt: channel 3 missing: line 2 \"channel: 3\" nearly is its marker "
-                        "line (other capitals)\n"
-                        "song.txt: line 6 \"Channel:17\" nearly is a marker line (not one blank "
-                        "after the colon, "
-                        "no such channel: channels are 1 to 16)\n",
+                        "clean.txt:1: channel 2\n"
+                        "clean.txt:3: channel 16\n"
+                        "song.txt:4: channel 1\n"
+                        "song.txt:2: channel 3 missing: \"channel: 3\" nearly is its marker line "
+                        "(other capitals)\n"
+                        "song.txt:6: \"Channel:17\" nearly is a marker line (not one blank after "
+                        "the colon, no such channel: channels are 1 to 16)\n",
                         "Can't open file missing.txt\r\n" + no_such_file},
              check_case{{}, 1, "", "Can't open file \r\n  no listing was named\r\n" + usage},
          }) {
@@ -352,15 +350,94 @@ TEST_F(ConverterProgram, CheckTellsWhyChannelsAreMissingAndWritesNoFile)
     }
 }
 
-TEST_F(ConverterProgram, AFileNamedCheckIsConverted)
+// The listings a tester found the check wrong on, each with the lines it
+// must report and its status: the report never contradicts the converted
+// file, and names what a user would look for.
+TEST_F(ConverterProgram, CheckReportsWhatTheConversionFinds)
+{
+    struct report_case {
+        std::string listing;
+        int status;
+        std::string output;
+    };
+    const std::vector<report_case> cases = {
+        {std::string(53, 'x') + "\nChannel: 2\x1A", 0,
+         "2: channel 2, its note line is missing: the note is empty\n"},
+        {"Channel: 2\nabc\nChannel: 1\r", 2,
+         "1: channel 2\n"
+         "3: channel 1 missing: \"Channel: 1<CR>\" nearly is its marker line (a CR after it)\n"},
+        {"Channel: 2\nabc\nchannel: 1\r", 2,
+         "1: channel 2\n"
+         "3: channel 1 missing: \"channel: 1<CR>\" nearly is its marker line (other capitals, a "
+         "CR after it)\n"},
+        {"\x1Ahello world\nchannel: 1\nfoo\n", 2,
+         ": no channel found\n"
+         "1: the data ends at a Ctrl-Z on line 1, and nothing after it is read: remove the "
+         "Ctrl-Z\n"},
+        {"Channel: 1\r\x1A\nabc\n", 2,
+         ": no channel found\n"
+         "1: the data ends at a Ctrl-Z on line 1, and nothing after it is read: remove the "
+         "Ctrl-Z\n"
+         "1: channel 1 missing: \"Channel: 1<CR>\" nearly is its marker line (a CR after it)\n"},
+        {"Channel: 9\nn\nChannel : 1\nChannel  : 2\n", 2,
+         "1: channel 9\n"
+         "3: channel 1 missing: \"Channel : 1\" nearly is its marker line (a blank before the "
+         "colon)\n"
+         "4: channel 2 missing: \"Channel  : 2\" nearly is its marker line (a blank before the "
+         "colon)\n"},
+        {"Channel: 9\nn\nChannel: 3\r\r\n\rChannel: 4\n", 2,
+         "1: channel 9\n"
+         "3: channel 3 missing: \"Channel: 3<CR>\" nearly is its marker line (a CR after it)\n"
+         "4: channel 4 missing: \"<CR>Channel: 4\" nearly is its marker line (a CR before it)\n"},
+        {"Channel: 9\nn\nChannel 1\nChannel: 2 (piano)\n\"Channel: 3\"\nChannel: four\n", 2,
+         "1: channel 9\n"
+         "3: channel 1 missing: \"Channel 1\" nearly is its marker line (no colon)\n"
+         "4: channel 2 missing: \"Channel: 2 (piano)\" nearly is its marker line (words after "
+         "the number)\n"
+         "5: channel 3 missing: \"\"Channel: 3\"\" nearly is its marker line (in quotes)\n"
+         "6: channel 4 missing: \"Channel: four\" nearly is its marker line (the number in "
+         "words)\n"},
+        {"Channel: 1\r\nabc\rChannel: 2\rdef\r\n", 2,
+         "1: channel 1\n"
+         "2: channel 2 missing: a CR that does not end the line: the marker on line 3 is part of "
+         "line 2's note\n"},
+        {"a text file\nwith no marker line\n", 2, ": no channel found\n"},
+        {"Channel: 1\na\nChannel: 1\nb\nChannel: 2", 0,
+         "1: channel 1\n"
+         "5: channel 2, its note line is missing: the note is empty\n"
+         "3: a second marker line of channel 1, ignored\n"},
+    };
+    for (const report_case& given : cases) {
+        write_file("listing.txt", given.listing);
+        const program_run result = run_converter_program(directory_, {"--check", "listing.txt"});
+        std::string expected;
+        std::size_t start = 0;
+        for (std::size_t end; (end = given.output.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            const std::string line = given.output.substr(start, end + 1 - start);
+            expected += "listing.txt" + std::string(line.starts_with(":") ? "" : ":") + line;
+        }
+        EXPECT_EQ(result.status, given.status) << given.listing;
+        EXPECT_EQ(result.standard_output, host_lines(expected)) << given.listing;
+        EXPECT_EQ(result.standard_error, "");
+    }
+}
+
+// --check with a name after it is the option even where a file of its name
+// is there; alone, it converts that file.
+TEST_F(ConverterProgram, CheckBeforeANameIsAlwaysTheOption)
 {
     write_file("--check", "Channel: 1\nc\n");
     write_file("song.txt", "Channel: 2\nd\n");
-    const program_run result = run({"--check", "song.txt"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.standard_output, "");
+    const std::vector<std::string> before = names_on_disk();
+    const program_run checked = run_converter_program(directory_, {"--check", "song.txt"});
+    EXPECT_EQ(checked.status, 0);
+    EXPECT_EQ(checked.standard_output, host_lines("song.txt:1: channel 2\n"));
+    EXPECT_EQ(names_on_disk(), before);
+    const program_run converted = run({"--check"});
+    EXPECT_EQ(converted.status, 0);
+    EXPECT_EQ(converted.standard_output, "");
     EXPECT_EQ(read_file("--check.mml"), converted_header + "A c\r\n");
-    EXPECT_EQ(read_file("song.txt.mml"), converted_header + "B d\r\n");
 }
 
 TEST_F(ConverterProgram, ConvertedFileThatCannotBeCreated)

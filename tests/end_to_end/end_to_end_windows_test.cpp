@@ -668,7 +668,7 @@ TEST_F(ConverterProgram, ListingInUseIsWaitedForThenNamedInUse)
         EXPECT_EQ(result.status, 0) << check;
         EXPECT_EQ(result.standard_error, "");
         if (check) {
-            EXPECT_EQ(result.standard_output, "song.txt: channel 1 (line 1)\r\n");
+            EXPECT_EQ(result.standard_output, "song.txt:1: channel 1\r\n");
         } else {
             EXPECT_EQ(read_file("song.txt.mml"), converted);
             std::filesystem::remove(path("song.txt.mml"));

@@ -31,9 +31,11 @@ std::string delivered_bytes(std::string_view listing)
 
 // The lines as a 65,536-byte line buffer reads them: at most 65,535 bytes at
 // a time, ending early after an LF; the LF dropped and the text cut at a NUL.
-std::vector<std::string> lines_of(const std::string& bytes)
+std::vector<std::string> lines_of(const std::string& bytes,
+                                  std::vector<std::uint64_t>* line_numbers = nullptr)
 {
     std::vector<std::string> lines;
+    std::uint64_t line_feeds = 0;
     std::size_t position = 0;
     while (position < bytes.size()) {
         std::size_t length = std::min<std::size_t>(65535, bytes.size() - position);
@@ -43,8 +45,12 @@ std::vector<std::string> lines_of(const std::string& bytes)
         }
         std::string piece = bytes.substr(position, length);
         position += length;
+        if (line_numbers != nullptr) {
+            line_numbers->push_back(line_feeds + 1);
+        }
         if (piece.back() == '\n') {
             piece.pop_back();
+            ++line_feeds;
         }
         const std::size_t nul = piece.find('\0');
         if (nul != std::string::npos) {
@@ -125,6 +131,22 @@ std::string convert(std::string_view listing)
         }
     }
     return converted;
+}
+
+std::vector<std::uint64_t> marker_lines(std::string_view listing)
+{
+    std::vector<std::uint64_t> numbers;
+    const std::vector<std::string> lines = lines_of(delivered_bytes(listing), &numbers);
+    std::vector<std::uint64_t> found(16, 0);
+    for (int channel = 1; channel <= 16; ++channel) {
+        const std::string marker = "Channel: " + std::to_string(channel);
+        const auto line = std::find(lines.begin(), lines.end(), marker);
+        if (line != lines.end()) {
+            found[static_cast<std::size_t>(channel - 1)] =
+                numbers[static_cast<std::size_t>(line - lines.begin())];
+        }
+    }
+    return found;
 }
 
 } // namespace naive_model

@@ -406,71 +406,41 @@ function show_converted(item, file, { bytes, output_name, read }, chosen) {
 }
 
 const plural = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
-const sentence = (words) => `${words[0].toUpperCase()}${words.slice(1)}.`;
 
-// What is announced with the result: "song.txt: converted; channel 3
-// missing, 2 lines nearly its marker".
+// A line the explanation tells, as the page shows it: its line first, the
+// words as the converter gives them.
+const told_text = ({ line, words }) => (line > 0 ? `Line ${line}: ${words}` : words);
+
+const found_summary = (found) => (found.length === 0 ? 'no marker lines found' : plural(found.length, 'channel line'));
+
+// What is announced with the result: "song.txt: converted; 1 channel line;
+// Line 3: channel 2 missing: ...".
 function announcement(name, explanation) {
     if (explanation === null) {
         return `${name}: converted; why channels are missing could not be told`;
     }
-    const { found, near_misses, cause, past_end } = explanation;
-    const parts = [];
-    if (cause !== '') {
-        parts.push(`no channel found: ${cause}`);
-    }
-    for (const [channel] of past_end) {
-        parts.push(`channel ${channel} missing, its marker line past a Ctrl-Z`);
-    }
-    const counts = new Map();
-    for (const { channel } of near_misses) {
-        counts.set(channel, (counts.get(channel) ?? 0) + 1);
-    }
-    for (const [channel, count] of [...counts].sort(([a], [b]) => a - b)) {
-        parts.push(channel === 0 ? `${plural(count, 'line')} nearly a marker line`
-            : `channel ${channel} missing, ${plural(count, 'line')} nearly its marker`);
-    }
-    if (parts.length === 0) {
-        parts.push(found.length === 0 ? 'no marker lines found' : plural(found.length, 'channel line'));
-    }
-    return `${name}: converted; ${parts.join('; ')}`;
+    const { found, told } = explanation;
+    const amiss = told.filter((line) => !line.found).map(told_text);
+    return `${name}: converted; ${[found_summary(found), ...amiss].join('; ')}`;
 }
 
 function show_explanation(item, file, explanation) {
     item.querySelector('.explaining').hidden = true;
     const shown = item.querySelector('.explanation');
-    const paragraph = (text) => {
-        const p = document.createElement('p');
-        p.textContent = text;
-        shown.append(p);
-    };
     if (explanation === null) {
-        paragraph('The file could not be read again to tell why channels are missing.');
+        const p = document.createElement('p');
+        p.textContent = 'The file could not be read again to tell why channels are missing.';
+        shown.append(p);
     } else {
-        const { found, near_misses, cause, past_end, end_mark } = explanation;
+        const { found, told, trouble } = explanation;
         const summary = item.querySelector('.summary');
-        summary.textContent = `${found.length === 0 ? 'no marker lines found' : plural(found.length, 'channel line')}, `
-            + summary.textContent;
-        summary.classList.toggle('warning', found.length === 0);
-        if (cause !== '') {
-            paragraph(sentence(cause));
-        } else if (found.length === 0 && near_misses.length === 0 && past_end.length === 0) {
-            paragraph('A listing needs lines that read exactly “Channel: 1” to “Channel: 16”, '
-                + 'each followed by its note text.');
-        }
-        for (const [channel, line] of past_end) {
-            paragraph(`Channel ${channel} is missing: its marker line, line ${line}, stands past the Ctrl-Z on `
-                + `line ${end_mark.line}, which ends the data: ${end_mark.advice}.`);
-        }
-        if (near_misses.length > 0) {
-            paragraph('Lines that are nearly marker lines:');
+        summary.textContent = `${found_summary(found)}, ${summary.textContent}`;
+        summary.classList.toggle('warning', trouble);
+        if (told.some((line) => !line.found)) {
             const list = document.createElement('ul');
-            for (const { channel, line, bytes, differences } of near_misses) {
+            for (const line of told) {
                 const entry = document.createElement('li');
-                const code = document.createElement('code');
-                code.textContent = bytes.map(shown_byte).join('');
-                entry.append(`Line ${line}${channel > 0 ? `, channel ${channel}` : ''}: `, code,
-                    ` (${differences.join(', ')})`);
+                entry.textContent = told_text(line);
                 list.append(entry);
             }
             shown.append(list);

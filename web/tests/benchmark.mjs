@@ -2,7 +2,8 @@
 // browser engine (CHAN2MML_ENGINES narrows them), on nine of the shapes of
 // listing that bench/run times, the two timed in turn in each round; then, in each
 // engine, the explanation of a listing whose channel 16 is missing and
-// whose last line is "channel: 16". A benchmark, not a test.
+// whose last line is "channel: 16", and of the four shapes built against
+// the explanation. A benchmark, not a test.
 //
 //   node web/tests/benchmark.mjs [MEBIBYTES [ROUNDS]]     (200 MiB and 3 rounds unless given)
 //
@@ -101,29 +102,42 @@ for (const listing of listings) {
 
 const near_miss_last = generated_listing('near_miss_last.txt', mebibytes, 'notes');
 fs.appendFileSync(near_miss_last, 'channel: 16\r\n');
-console.log(`explanation, ${mebibytes} MiB with "channel: 16" last, median of ${rounds}`);
-console.log('engine     page ms  read ms  ratio');
+// The shapes built against the explanation, each line let through by its
+// prefilter or nearly so.
+const explained = [['notes, "channel: 16" last', near_miss_last],
+    ...['word_only', 'one_x', 'small_twelve', 'miss_mix'].map((shape) =>
+        [shape, generated_listing(`${shape}.txt`, mebibytes, shape)])];
+console.log(`explanation, ${mebibytes} MiB, median of ${rounds}`);
+console.log('engine     listing                    page ms  read ms  ratio');
 for (const engine of chosen_engines) {
     const engine_browser = await launch(engine);
     const engine_page = await warmed_page(engine_browser, near_miss_last);
-    const page_times = [];
-    const read_times = [];
-    for (let round = 1; round <= rounds; round += 1) {
-        await engine_page.set_files([near_miss_last]);
-        await finished(engine_page, round, 300_000);
-        page_times.push(await engine_page.evaluate((at) => {
-            const item = document.querySelectorAll('#results > .result')[at];
-            if (!item.querySelector('.explanation').textContent.includes('channel 16: channel: 16')) {
-                throw new Error(`no explanation of channel 16: ${item.textContent}`);
-            }
-            return Number(item.dataset.explained_milliseconds);
-        }, round));
-        read_times.push(await read_once(engine_page));
+    let at = 0;
+    for (const [label, listing] of explained) {
+        await engine_page.set_files([listing], 'read-only');
+        const page_times = [];
+        const read_times = [];
+        for (let round = 1; round <= rounds; round += 1) {
+            at += 1;
+            await engine_page.set_files([listing]);
+            await finished(engine_page, at, 300_000);
+            page_times.push(await engine_page.evaluate(([index, last]) => {
+                const item = document.querySelectorAll('#results > .result')[index];
+                if (last && !item.querySelector('.explanation').textContent
+                    .includes('channel 16 missing: "channel: 16" nearly is its marker line')) {
+                    throw new Error(`no explanation of channel 16: ${item.textContent}`);
+                }
+                return Number(item.dataset.explained_milliseconds);
+            }, [at, listing === near_miss_last]));
+            read_times.push(await read_once(engine_page));
+        }
+        print_row(`${engine.padEnd(10)} ${label.padEnd(26)}`, page_times, read_times);
     }
-    print_row(engine.padEnd(10), page_times, read_times);
     await engine_page.close();
     await engine_browser.close();
 }
-fs.rmSync(near_miss_last);
+for (const [, listing] of explained) {
+    fs.rmSync(listing);
+}
 await server.stop();
 stop_native();

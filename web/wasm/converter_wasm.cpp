@@ -52,42 +52,21 @@ std::string quoted(std::string_view text)
 std::string explanation_json(const listing_explanation& explanation)
 {
     std::string found;
-    std::string past_end;
     for (int channel = 1; channel <= channel_count; ++channel) {
-        const channel_explanation& explained =
-            explanation.channels[static_cast<std::size_t>(channel - 1)];
-        if (explained.found) {
+        if (const std::optional<found_channel>& where =
+                explanation.channels[static_cast<std::size_t>(channel - 1)].found) {
             found += (found.empty() ? "[" : ",[") + std::to_string(channel) + ',' +
-                std::to_string(explained.found->marker_line) + ',' +
-                std::to_string(explained.found->note_line) + ']';
-        }
-        if (explained.marker_past_end) {
-            past_end += (past_end.empty() ? "[" : ",[") + std::to_string(channel) + ',' +
-                std::to_string(*explained.marker_past_end) + ']';
+                std::to_string(where->marker_line) + ',' + std::to_string(where->note_line) + ']';
         }
     }
-    std::string near_misses;
-    for (const near_miss& miss : explanation.near_misses) {
-        std::string bytes;
-        for (const char byte : miss.text) {
-            bytes += (bytes.empty() ? "" : ",") + std::to_string(static_cast<unsigned char>(byte));
-        }
-        std::string words;
-        for (const std::string_view word : difference_words(miss.differences)) {
-            words += (words.empty() ? "" : ",") + quoted(word);
-        }
-        near_misses += std::string(near_misses.empty() ? "" : ",") +
-            "{\"channel\":" + std::to_string(miss.channel) +
-            ",\"line\":" + std::to_string(miss.line_number) + ",\"bytes\":[" + bytes +
-            "],\"differences\":[" + words + "]}";
+    std::string told;
+    for (const told_line& line : told_lines(explanation)) {
+        told += std::string(told.empty() ? "" : ",") + "{\"line\":" + std::to_string(line.line) +
+            ",\"words\":" + quoted(line.words) +
+            ",\"found\":" + (line.channel_found ? "true" : "false") + "}";
     }
-    const std::string end_mark = explanation.end_mark_line
-        ? "{\"line\":" + std::to_string(*explanation.end_mark_line) +
-            ",\"advice\":" + quoted(end_mark_advice) + "}"
-        : "null";
-    return "{\"found\":[" + found + "],\"near_misses\":[" + near_misses +
-        "],\"cause\":" + quoted(cause_words(explanation.cause)) + ",\"past_end\":[" + past_end +
-        "],\"end_mark\":" + end_mark + "}";
+    return "{\"found\":[" + found + "],\"told\":[" + told +
+        "],\"trouble\":" + (tells_of_trouble(explanation) ? "true" : "false") + "}";
 }
 
 } // namespace
@@ -107,14 +86,12 @@ EMSCRIPTEN_KEEPALIVE bool convert_file()
 
 // Reads the worker's file again, from its start, for why channels are
 // missing. The result is the explanation as JSON, the one form the page reads:
-//   found        [channel, marker line, note line] for each channel found
-//   near_misses  {channel (0 for none), line, bytes (the line's, as numbers),
-//                differences (the words for how it differs)} in listing order
-//   cause        what about the whole file kept every channel out, in words,
-//                with what to do; "" for none
-//   past_end     [channel, line] for each missing channel whose marker line
-//                stands past the Ctrl-Z that ended the data
-//   end_mark     the line of that Ctrl-Z and what to do, or null
+//   found    [channel, marker line, note line] for each channel found
+//   told     {line (0 for the whole file), words, found (whether it names a
+//            channel found)} for each line --check reports, in its order and
+//            its words
+//   trouble  whether anything told may have cost a channel, as --check's
+//            status 2 says
 EMSCRIPTEN_KEEPALIVE bool explain_file()
 {
     const std::optional<listing_explanation> explanation = explain_listing(read_into);

@@ -127,28 +127,32 @@ function listing_with_markers_across(spacing) {
 const png = Buffer.from('89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489', 'hex');
 const explained = [
     { name: 'small_c.txt', bytes: latin1('title\r\nchannel: 1\r\nc d e\r\nChannel:2\r\nf g\r\n'),
-        says: ['Line 2, channel 1: channel: 1 (other capitals)',
-            'Line 4, channel 2: Channel:2 (not one blank after the colon)'] },
-    { name: 'more.txt', bytes: latin1(' Channel: 3 \r\nChannel: 04\r\nChannel: 17\r\n\xef\xbb\xbfChannel: 5\r\nChan\0nel: 6\r\n'),
-        says: ['Line 1, channel 3:  Channel: 3  (blanks around it)', 'Line 2, channel 4: Channel: 04 (a leading zero)',
-            'Line 3: Channel: 17 (no such channel: channels are 1 to 16)',
-            'Line 4, channel 5: \u27e8EF\u27e9\u27e8BB\u27e9\u27e8BF\u27e9Channel: 5 (a byte-order mark)',
-            'Line 5, channel 6: Chan\u27e800\u27e9nel: 6 (a NUL byte)'] },
+        says: ['no channel found',
+            'Line 2: channel 1 missing: "channel: 1" nearly is its marker line (other capitals)',
+            'Line 4: channel 2 missing: "Channel:2" nearly is its marker line (not one blank after the colon)'] },
+    { name: 'more.txt', bytes: latin1(' Channel: 3 \r\nChannel: 04\r\nChannel: 17\r\n\xef\xbb\xbfChannel: 5\r\n\0Channel: 6\r\n'),
+        says: ['Line 1: channel 3 missing: " Channel: 3 " nearly is its marker line (blanks around it)',
+            'Line 2: channel 4 missing: "Channel: 04" nearly is its marker line (a leading zero)',
+            'Line 3: "Channel: 17" nearly is a marker line (no such channel: channels are 1 to 16)',
+            'Line 4: channel 5 missing: "<EF><BB><BF>Channel: 5" nearly is its marker line (a byte-order mark)',
+            'Line 5: channel 6 missing: "<NUL>Channel: 6" nearly is its marker line (a NUL byte)'] },
     { name: 'one_found.txt', bytes: latin1('Channel: 1\r\nc\r\nchannel: 2\r\nd\r\n'),
-        says: ['Line 3, channel 2: channel: 2 (other capitals)'], summary: '1 channel line',
-        announced: 'one_found.txt: converted; channel 2 missing, 1 line nearly its marker' },
-    { name: 'empty.txt', bytes: Buffer.alloc(0), says: ['The file is empty.'],
-        announced: 'empty.txt: converted; no channel found: the file is empty' },
-    { name: 'picture.png', bytes: png, says: ['Not text, more likely a picture, an archive or a program'] },
-    { name: 'notes.txt', bytes: latin1('Remember the bass line\r\n'), says: ['“Channel: 1” to “Channel: 16”'],
-        announced: 'notes.txt: converted; no marker lines found' },
+        says: ['Line 1: channel 1', 'Line 3: channel 2 missing: "channel: 2" nearly is its marker line (other capitals)'],
+        summary: '1 channel line',
+        announced: 'one_found.txt: converted; 1 channel line; '
+            + 'Line 3: channel 2 missing: "channel: 2" nearly is its marker line (other capitals)' },
+    { name: 'empty.txt', bytes: Buffer.alloc(0), says: ['the file is empty'],
+        announced: 'empty.txt: converted; no marker lines found; no channel found; the file is empty' },
+    { name: 'picture.png', bytes: png, says: ['not text, more likely a picture, an archive or a program'] },
+    { name: 'notes.txt', bytes: latin1('Remember the bass line\r\n'), says: ['no channel found'],
+        announced: 'notes.txt: converted; no marker lines found; no channel found' },
     { name: 'wide.txt', bytes: Buffer.from('\ufeffChannel: 1\r\nc\r\n', 'utf16le'),
-        says: ['Saved as UTF-16 (little-endian): save it as UTF-8 or ANSI.'] },
+        says: ['saved as UTF-16 (little-endian): save it as UTF-8 or ANSI'] },
     { name: 'old_mac.txt', bytes: latin1('Channel: 1\rc\r'),
-        says: ['CR alone ends its lines, so the file is one long line: save it with LF or CR LF line ends.'] },
+        says: ['CR alone ends its lines, so the file is one long line: save it with LF or CR LF line ends'] },
     { name: 'cut.txt', bytes: latin1('Channel: 1\r\nc\r\n\x1aChannel: 2\r\nd\r\n'), summary: '1 channel line',
-        says: ['Channel 2 is missing: its marker line, line 3, stands past the Ctrl-Z on line 3, which ends the data: '
-            + 'remove the Ctrl-Z.'] },
+        says: ['Line 3: channel 2 missing: its marker line stands past the Ctrl-Z on line 3, which ends the data: '
+            + 'remove the Ctrl-Z'] },
 ];
 
 // Conversions, older browsers, missing files, names, memory, and every user.
@@ -329,7 +333,7 @@ export function page_tests(engine) {
             const bytes = latin1('x\r\nChannel: 1\r\nC#4\r\nChannel:2\r\n');
             await drop_files(page, [{ name: 'ends.txt', bytes }]);
             await assert_same_as_native(page, 0, write_listing('ends.txt', bytes));
-            assert.match((await shown(page, 0)).explanation, /Line 4, channel 2: Channel:2/);
+            assert.match((await shown(page, 0)).explanation, /Line 4: channel 2 missing: "Channel:2"/);
             await page.close();
             await copy.stop();
         });
@@ -494,11 +498,13 @@ export function page_tests(engine) {
                 assert.deepEqual(await serious_violations(page), []);
                 // Converted at once, their results come within milliseconds of each other.
                 const files = [
-                    { name: 'song.txt', bytes: song, says: 'song.txt: converted; 3 channel lines' },
+                    { name: 'song.txt', bytes: song,
+                        says: 'song.txt: converted; 3 channel lines; Line 9: a second marker line of channel 1, ignored' },
                     { name: 'wide.txt', bytes: latin1(`Channel: 1\r\n${'c d e f g '.repeat(60)}\r\n`),
                         says: 'wide.txt: converted; 1 channel line' },
                     { name: 'wrong.txt', bytes: latin1('channel: 1\r\nx\r\n'),
-                        says: 'wrong.txt: converted; channel 1 missing, 1 line nearly its marker' },
+                        says: 'wrong.txt: converted; no marker lines found; no channel found; '
+                            + 'Line 1: channel 1 missing: "channel: 1" nearly is its marker line (other capitals)' },
                     { name: 'notes.txt', bytes: latin1('Channel: 2\r\nr\r\n'), says: 'notes.txt: converted; 1 channel line' },
                 ];
                 await drop_files(page, files);
