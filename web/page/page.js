@@ -72,43 +72,73 @@ if (unsupported_sentence) {
     say(unsupported_sentence);
 }
 
-// The bytes of one of the page's own files, or a failure naming it once
-// the link has not answered in time.
-async function fetch_in_time(file) {
-    const signal = AbortSignal.timeout(fetch_limit_ms);
+// Each try at the page's own files fetches each with an abort of its own
+// and its time limit; once one fails, every request of the try still open
+// is aborted, so that a link that stalls a request and keeps it open holds
+// nothing of the next try. The try's number in each URL keeps a browser from
+// queueing a new try's request behind an old one for the same URL; the
+// service worker's cache answers whatever it asks.
+let tries = 0;
+function fetch_try(files) {
+    tries += 1;
+    const controllers = files.map(() => new AbortController());
+    return Promise.all(files.map((file, index) => fetch_in_time(file, tries, controllers[index]))).catch((error) => {
+        for (const controller of controllers) {
+            controller.abort();
+        }
+        throw error;
+    });
+}
+
+// One of the page's own files as a blob, or a failure naming it once the
+// link has not answered in time.
+async function fetch_in_time(file, attempt, controller) {
+    let late = false;
+    const timer = setTimeout(() => {
+        late = true;
+        controller.abort();
+    }, fetch_limit_ms);
     try {
-        const response = await fetch(file, { signal });
+        const response = await fetch(`${file}?try=${attempt}`, { signal: controller.signal });
         if (!response.ok) {
             throw new Error(`${file}: ${response.status} ${response.statusText}`);
         }
-        return await response.arrayBuffer();
+        return await response.blob();
     } catch (error) {
-        throw signal.aborted ? new Error(`${file}: ${no_answer}`) : error;
+        throw late ? new Error(`${file}: ${no_answer}`) : error;
+    } finally {
+        clearTimeout(timer);
     }
 }
 
-// The converter, compiled once and handed to every worker. A failed load is
-// tried again for the next file.
-let converter_module = null;
+// A script fetched as a blob, as a URL to start or run it from.
+const script_url = (blob) => URL.createObjectURL(new Blob([blob], { type: 'text/javascript' }));
+
+// The converter, compiled once and handed to every worker, and the scripts
+// workers run, fetched in one try. A failed try is made again for the next
+// file.
+let converter_files = null;
 function converter() {
-    converter_module ??= fetch_in_time('converter.wasm')
-        .then((bytes) => WebAssembly.compile(bytes))
+    converter_files ??= fetch_try(['converter.wasm', 'worker.js', 'converter.js'])
+        .then(async ([wasm, worker_script, converter_script]) => ({
+            module: await WebAssembly.compile(await wasm.arrayBuffer()),
+            worker_url: script_url(worker_script),
+            converter_url: script_url(converter_script),
+        }))
         .catch((error) => {
-            converter_module = null;
+            converter_files = null;
             throw error;
         });
-    return converter_module;
+    return converter_files;
 }
 
 // A worker with the converter instantiated, waiting for its file; a failure
-// naming the script that did not come in time, or its reason. Only ending
-// the worker stops its scripts' loading. Now and then a browser's worker
-// never starts at all: a second one, started half-way through the time
-// limit, stands in for it, and the first of them ready is taken.
+// with its reason. Now and then a browser's worker never starts at all: a
+// second one, started half-way through the time limit, stands in for it,
+// and the first of them ready is taken.
 function start_worker() {
-    return converter().then((module) => new Promise((resolve, reject) => {
+    return converter().then(({ module, worker_url, converter_url }) => new Promise((resolve, reject) => {
         const workers = [];
-        let script = 'worker.js';
         let done = false;
         const finish = (error, ready = null) => {
             if (done) {
@@ -128,12 +158,10 @@ function start_worker() {
         };
         const start = () => {
             try {
-                const worker = new Worker('worker.js');
+                const worker = new Worker(worker_url);
                 workers.push(worker);
                 worker.onmessage = ({ data }) => {
-                    if (data.type === 'loading') {
-                        script = 'converter.js';
-                    } else if (data.type === 'ready') {
+                    if (data.type === 'ready') {
                         worker.onmessage = null;
                         worker.onerror = null;
                         finish(null, worker);
@@ -143,15 +171,16 @@ function start_worker() {
                 };
                 worker.onerror = (event) => {
                     event.preventDefault();
-                    finish(new Error(`worker.js: ${event.message || 'its script could not be loaded'}`));
+                    finish(new Error(`worker.js: ${event.message || 'its script could not be run'}`));
                 };
-                worker.postMessage({ module });
+                worker.postMessage({ module, converter_url });
             } catch (error) {
                 finish(error);
             }
         };
         const second = setTimeout(start, fetch_limit_ms / 2);
-        const timer = setTimeout(() => finish(new Error(`${script}: ${no_answer}`)), fetch_limit_ms);
+        const timer = setTimeout(() => finish(new Error(`its worker did not start within ${fetch_limit_ms / 1000} s`)),
+            fetch_limit_ms);
         start();
     }));
 }
@@ -324,27 +353,18 @@ function unique_name(name, taken) {
 // waits for it. A failed load is tried again for the next converted file.
 let zip_library = null;
 function load_zip_library() {
-    zip_library ??= new Promise((resolve, reject) => {
-        if (self.fflate) {
-            resolve(self.fflate);
-            return;
-        }
-        const script = document.createElement('script');
-        const fail = (error) => {
-            clearTimeout(timer);
-            script.remove();
+    zip_library ??= (self.fflate ? Promise.resolve(self.fflate) : fetch_try(['fflate.js'])
+        .then(([library]) => new Promise((resolve, reject) => {
+            const script = document.createElement('script');
+            script.onload = () => resolve(self.fflate);
+            script.onerror = () => reject(new Error('fflate.js could not be run'));
+            script.src = script_url(library);
+            document.head.append(script);
+        })))
+        .catch((error) => {
             zip_library = null;
-            reject(error);
-        };
-        const timer = setTimeout(() => fail(new Error(`fflate.js: ${no_answer}`)), fetch_limit_ms);
-        script.onload = () => {
-            clearTimeout(timer);
-            resolve(self.fflate);
-        };
-        script.onerror = () => fail(new Error('fflate.js could not be loaded'));
-        script.src = 'fflate.js';
-        document.head.append(script);
-    });
+            throw error;
+        });
     return zip_library;
 }
 
@@ -602,7 +622,8 @@ file_input.addEventListener('change', () => {
 
 document.getElementById('try-example').addEventListener('click', async () => {
     try {
-        convert_files([new File([await fetch_in_time('song.txt')], 'song.txt')]);
+        const [example] = await fetch_try(['song.txt']);
+        convert_files([new File([example], 'song.txt')]);
     } catch (error) {
         say(opened_from_file ? `Opened from a file, this browser does not let the page read its example. ${serve_advice}`
             : `The example could not be loaded (${reason_of(error)}).`);

@@ -11,16 +11,6 @@
 // How often, at most, the page hears how far reading has come.
 const progress_interval_ms = 50;
 
-// Tells the page that this script came, so that a link that stalls is
-// said to stall on the script that follows.
-self.postMessage({ type: 'loading' });
-let script_failure = null;
-try {
-    importScripts('converter.js');
-} catch (error) {
-    script_failure = error;
-}
-
 function reason_of(error) {
     return error instanceof Error ? error.message : String(error);
 }
@@ -240,13 +230,16 @@ async function convert(converter, file, size) {
         explanation: explained ? JSON.parse(new TextDecoder().decode(take_result(converter))) : null });
 }
 
-// The page hands over the compiled converter first, so that this worker is
-// ready before its file is chosen, and then the file and its size.
+// The page hands over the compiled converter and the URL of its script
+// first, so that this worker is ready before its file is chosen, and then
+// the file and its size.
 let ready_converter = null;
-self.onmessage = ({ data: { module, file, size } }) => {
+self.onmessage = ({ data: { module, converter_url, file, size } }) => {
     if (module) {
-        if (script_failure) {
-            fail(`converter.js: ${reason_of(script_failure)}`);
+        try {
+            importScripts(converter_url);
+        } catch (error) {
+            fail(`converter.js: ${reason_of(error)}`);
             return;
         }
         start_converter(module).then((converter) => {

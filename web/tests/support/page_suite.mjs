@@ -78,6 +78,20 @@ async function cached(page, t, engine) {
 // wait for it to pass.
 const short_limit_ms = 3000;
 
+// Waits until the page has aborted every request that the link held, as a
+// try that failed must: one left open would hold the next try.
+async function held_given_up(link) {
+    const deadline = Date.now() + short_limit_ms + 10_000;
+    while (link.open_held().length > 0) {
+        assert.ok(Date.now() < deadline, `still open: ${link.open_held()}`);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+}
+
+// How long a file chosen once the link is back may take: far less than a
+// browser's own wait for a request held before it.
+const back_ms = 15_000;
+
 // The conversion cases that the program's own tests check too: each a
 // listing NAME.txt beside the converted file it must give.
 const cases_directory = path.join(repository, 'tests', 'cases');
@@ -574,11 +588,12 @@ export function stall_tests(engine) {
             await browser?.close();
         });
 
-        // Each of the page's own files on a link that never answers: on a
-        // first visit, and with the page cached when a new build of it is
-        // out. Each file chosen meanwhile is said to fail within the time
-        // limit, or converts from the cache; once the link is back, the next
-        // file chosen converts.
+        // Each of the page's own files on a link that holds its request open
+        // and answers new ones once it is back: on a first visit, and with
+        // the page cached when a new build of it is out. Each file chosen
+        // meanwhile is said to fail within the time limit, or converts from
+        // the cache; every held request is given up, and the next file
+        // chosen converts.
         for (const stalled of ['converter.wasm', 'worker.js', 'converter.js']) {
             const sentence = new RegExp(`^The converter could not be loaded \\(${stalled.replace('.', '\\.')}: `
                 + `no answer within ${short_limit_ms / 1000} s\\)\\. Choose the files again to try again\\.$`);
@@ -593,8 +608,10 @@ export function stall_tests(engine) {
                     assert.match((await shown(page, index)).failure, sentence);
                 }
                 assert.match(await notice(page), sentence);
+                await held_given_up(copy.link);
                 copy.link.restore();
                 await drop_files(page, [{ name: 'song.txt', bytes: song }]);
+                assert.equal(await finished(page, files.length, back_ms), 'converted');
                 await assert_same_as_native(page, files.length, write_listing('song.txt', song));
                 assert.equal(await notice(page), '');
                 await page.close();
@@ -619,8 +636,10 @@ export function stall_tests(engine) {
                 } else {
                     await assert_same_as_native(page, 0, write_listing('song.txt', song));
                 }
+                await held_given_up(copy.link);
                 copy.link.restore();
                 await drop_files(page, [{ name: 'song.txt', bytes: song }]);
+                assert.equal(await finished(page, 1, back_ms), 'converted');
                 await assert_same_as_native(page, 1, write_listing('song.txt', song));
                 // The new build's cache was given up on in time, or it could
                 // not be filled now. WebKit's registration often shows no
@@ -673,11 +692,12 @@ export function stall_tests(engine) {
                         + `no answer within ${short_limit_ms / 1000} s). Each file's own download works, `
                         + 'and the next file converted tries again.');
                 }
+                await held_given_up(copy.link);
                 copy.link.restore();
                 await drop_files(page, [{ name: 'notes.txt', bytes: song }]);
                 await assert_same_as_native(page, 2, write_listing('notes.txt', song));
                 await page.wait_for(() => document.getElementById('download-all').dataset.entries === '3'
-                    && document.getElementById('download-all-unavailable').hidden);
+                    && document.getElementById('download-all-unavailable').hidden, null, back_ms);
                 await page.close();
                 await copy.stop();
             });
