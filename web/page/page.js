@@ -287,14 +287,26 @@ function view_of(bytes) {
     return fragment;
 }
 
-// A name as the page shows it: each control (C0, DEL, C1, and the
-// bidirectional ones, which could make it read as another name) as its code
-// point, such as ⟨202E⟩, the way the view shows bytes; the rest as it is,
-// isolated from the text around it.
+// A name as the page shows it, in every text that holds one: each character
+// that could hide part of it or make it read as another name, as its code
+// point, such as ⟨202E⟩, the way the view shows bytes. These are the C0
+// and C1 controls and DEL; the bidirectional controls and marks (U+061C,
+// U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069); the line and
+// paragraph separators; and a lone surrogate, which a name's bytes that are
+// no UTF-8 can become.
+const hidden_in_names = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u2028\u2029\u202a-\u202e\u2066-\u2069\ud800-\udfff]/gu;
+function shown_name(name) {
+    return name.replace(hidden_in_names,
+        (hidden) => {
+            const code = hidden.codePointAt(0);
+            return `\u27e8${code.toString(16).toUpperCase().padStart(code < 0x100 ? 2 : 4, '0')}\u27e9`;
+        });
+}
+
+// The shown name isolated from the text around it.
 function name_element(name) {
     const isolated = document.createElement('bdi');
-    isolated.textContent = name.replace(/[\u0000-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]/g,
-        (control) => `\u27e8${control.codePointAt(0).toString(16).toUpperCase().padStart(2, '0')}\u27e9`);
+    isolated.textContent = shown_name(name);
     return isolated;
 }
 
@@ -304,8 +316,8 @@ function add_result(file) {
     const view = item.querySelector('.view');
     view.id = `view-${items_made}`;
     item.querySelector('.listing-name').append(name_element(file.name));
-    item.querySelector('.reading progress').setAttribute('aria-label', `Reading ${file.name}`);
-    item.querySelector('.explaining progress').setAttribute('aria-label', `Telling which channels ${file.name} has`);
+    item.querySelector('.reading progress').setAttribute('aria-label', `Reading ${shown_name(file.name)}`);
+    item.querySelector('.explaining progress').setAttribute('aria-label', `Telling which channels ${shown_name(file.name)} has`);
     results.append(item);
     return item;
 }
@@ -432,7 +444,7 @@ const sentence = (words) => `${words[0].toUpperCase()}${words.slice(1)}.`;
 // missing, 2 lines nearly its marker".
 function announcement(name, explanation) {
     if (explanation === null) {
-        return `${name}: converted; why channels are missing could not be told`;
+        return `${shown_name(name)}: converted; why channels are missing could not be told`;
     }
     const { found, near_misses, cause, past_end } = explanation;
     const parts = [];
@@ -453,7 +465,7 @@ function announcement(name, explanation) {
     if (parts.length === 0) {
         parts.push(found.length === 0 ? 'no marker lines found' : plural(found.length, 'channel line'));
     }
-    return `${name}: converted; ${parts.join('; ')}`;
+    return `${shown_name(name)}: converted; ${parts.join('; ')}`;
 }
 
 function show_explanation(item, file, explanation) {
