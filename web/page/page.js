@@ -409,6 +409,27 @@ async function update_download_all() {
     download_all_unavailable.hidden = true;
 }
 
+// How many channel lines the converted file holds: each line after its
+// header. The summary tells of the file downloaded, even where the listing
+// changed before it was read again for the explanation.
+function channel_lines(bytes) {
+    let lines = 0;
+    for (let index = 1; index < bytes.length; index += 1) {
+        if (bytes[index] === 0x0a && bytes[index - 1] === 0x0d) {
+            lines += 1;
+        }
+    }
+    return Math.max(lines - header_line_count, 0);
+}
+
+// How much of a file was read once all sixteen channels were found: in
+// bytes where the sizes would round to the same text.
+function read_text(read, size) {
+    return size_text(read) === size_text(size)
+        ? `read ${read.toLocaleString('en-US')} of ${size.toLocaleString('en-US')} bytes`
+        : `read ${size_text(read)} of ${size_text(size)}`;
+}
+
 // The download is made first, and the file timed from its choice to it.
 function show_converted(item, file, { bytes, output_name, read }, chosen) {
     const link = item.querySelector('.download');
@@ -416,9 +437,11 @@ function show_converted(item, file, { bytes, output_name, read }, chosen) {
     link.download = output_name;
     link.replaceChildren('Download ', name_element(output_name));
     item.dataset.milliseconds = Math.round(performance.now() - chosen);
-    const stopped = read < file.size ? `, read ${size_text(read)} of ${size_text(file.size)}` : '';
+    const channels = channel_lines(bytes);
     const summary = item.querySelector('.summary');
-    summary.textContent = `${size_text(bytes.length)}${stopped}`;
+    summary.textContent = `${channels === 0 ? 'no marker lines found' : plural(channels, 'channel line')}, `
+        + `${size_text(bytes.length)}${read < file.size ? `, ${read_text(read, file.size)}` : ''}`;
+    summary.classList.toggle('warning', channels === 0);
     const view = item.querySelector('.view');
     view.append(view_of(bytes));
     view.hidden = false;
@@ -480,10 +503,6 @@ function show_explanation(item, file, explanation) {
         paragraph('The file could not be read again to tell why channels are missing.');
     } else {
         const { found, near_misses, cause, past_end, end_mark } = explanation;
-        const summary = item.querySelector('.summary');
-        summary.textContent = `${found.length === 0 ? 'no marker lines found' : plural(found.length, 'channel line')}, `
-            + summary.textContent;
-        summary.classList.toggle('warning', found.length === 0);
         if (cause !== '') {
             paragraph(sentence(cause));
         } else if (found.length === 0 && near_misses.length === 0 && past_end.length === 0) {
