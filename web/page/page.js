@@ -532,13 +532,22 @@ function show_explanation(item, file, explanation) {
     announce(announcement(file.name, explanation));
 }
 
-function show_failure(item, message) {
+// A failure's sentence, with the name it is about and the reason line under
+// it where there are those.
+function show_failure(item, message, { name = null, reason = null } = {}) {
+    const line = name === null ? message : `${message} ${shown_name(name)}`;
     const failure = item.querySelector('.failure');
-    failure.textContent = message;
+    failure.replaceChildren(line);
+    if (reason !== null) {
+        const reason_line = document.createElement('span');
+        reason_line.className = 'reason';
+        reason_line.textContent = reason;
+        failure.append(document.createElement('br'), reason_line);
+    }
     failure.hidden = false;
     item.querySelector('.reading').hidden = true;
     item.dataset.state = 'failed';
-    announce(`${item.querySelector('.listing-name').textContent} failed: ${message}`);
+    announce(`${item.querySelector('.listing-name').textContent} failed: ${line}${reason === null ? '' : `: ${reason}`}`);
 }
 
 // Runs one file's worker to its end; resolves whatever happens in it.
@@ -605,7 +614,7 @@ function run_worker(file, item, worker, chosen, release) {
             } else if (data.type === 'failed') {
                 // Once converted, only the explanation is lost.
                 settle(() => (item.dataset.state === 'converted' ? show_explanation(item, file, null)
-                    : show_failure(item, data.message)));
+                    : show_failure(item, data.message, data)));
             }
         };
         worker.onerror = (event) => {

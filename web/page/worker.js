@@ -19,10 +19,11 @@ function fail(message) {
     self.postMessage({ type: 'failed', message });
 }
 
-self.addEventListener('unhandledrejection', (event) => {
-    event.preventDefault();
-    fail(`The converter stopped: ${reason_of(event.reason)}`);
-});
+// The reason line under a file that could not be read. The engines' own
+// words for it differ and tell nothing a user can act on ("network error"),
+// and WebKit's none: a file chosen can only fail to be read once it is
+// changed, moved or removed, which the browser does not tell apart.
+const read_reason = 'changed, moved or removed since it was chosen';
 
 // Each read hands the buffer over and gives it back filled, so no copy of
 // the file's bytes is left to the garbage collector.
@@ -216,7 +217,9 @@ async function convert(converter, file, size) {
     const converted = await converter.ccall('convert_file', 'boolean', [], [], { async: true });
     reading.stop();
     if (!converted) {
-        fail(`Can't read file ${name('listing_name')}`);
+        // The page shows the name by its own rule.
+        self.postMessage({ type: 'failed', message: "Can't read file", name: name('listing_name'),
+            reason: read_reason });
         return;
     }
     const bytes = take_result(converter);

@@ -1,5 +1,5 @@
-// What only Chromium's driver can show: large files chosen from disk, a file
-// that vanishes while it is read, and the page taken offline.
+// What only Chromium's driver can show: large files chosen from disk, and
+// the page taken offline.
 // CHAN2MML_SCREENSHOT names where a screenshot of results goes.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -57,30 +57,6 @@ test('results of several files, as a screenshot', async () => {
     assert.equal(await finished(page, 0), 'converted');
     assert.equal(await finished(page, 1), 'converted');
     await page.playwright.screenshot({ path: screenshot_path });
-    await page.close();
-});
-
-test('a listing that can no longer be read gives the program\'s message', async () => {
-    const page = await open_page();
-    const listing = generated_listing('Vanishing.TXT', 64);
-    // Chosen in an input of its own, its size known, the file is gone before
-    // the page has it.
-    await page.evaluate(() => {
-        const input = document.createElement('input');
-        input.type = 'file';
-        input.id = 'held';
-        document.body.append(input);
-    });
-    await page.set_files([listing], 'held');
-    assert.equal(await page.evaluate(() => document.getElementById('held').files[0].size), fs.statSync(listing).size);
-    fs.unlinkSync(listing);
-    await page.evaluate(() => {
-        const transfer = new DataTransfer();
-        transfer.items.add(document.getElementById('held').files[0]);
-        document.getElementById('choose').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
-    });
-    assert.equal(await finished(page, 0), 'failed');
-    assert.equal((await shown(page, 0)).failure, "Can't read file vanishing.txt");
     await page.close();
 });
 

@@ -419,6 +419,112 @@ export function page_tests(engine) {
             await page.close();
         });
 
+        test('names with controls: no text or attribute of the page holds one raw, in results, log, labels or failures', async () => {
+            const page = await open_page(browser, `${server.origin}/`);
+            const channel = latin1('Channel: 1\r\nc\r\n');
+            const names = [
+                ['c0\u0001\u001f.txt', channel], ['del\u007f c1\u0080\u0085\u009f.txt', channel],
+                ['song\u202etxt.exe', channel], ['marks\u061c\u200e\u200f.txt', channel],
+                ['lines\u2028\u2029.txt', channel], ['isolates\u2066\u2067\u2068\u2069.txt', channel],
+                // Explained, so the log tells of a missing channel by its name.
+                ['embed\u202a\u202b\u202c\u202d.txt', latin1('channel: 1\r\nc\r\n')],
+            ];
+            await drop_files(page, names.map(([name, bytes]) => ({ name, bytes })));
+            for (const index of names.keys()) {
+                assert.equal(await finished(page, index), 'converted');
+            }
+            const raw = await page.evaluate(() => {
+                const control = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u2028\u2029\u202a-\u202e\u2066-\u2069\ud800-\udfff]/u;
+                const found = [];
+                const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+                while (walker.nextNode()) {
+                    // Line ends and the view's layout are no part of a name.
+                    if (control.test(walker.currentNode.data.replace(/[\n\t]/g, ''))) {
+                        found.push(`text ${JSON.stringify(walker.currentNode.data)}`);
+                    }
+                }
+                for (const element of document.body.querySelectorAll('*')) {
+                    for (const { name, value } of element.attributes) {
+                        // A download keeps its file's own name.
+                        if (name !== 'download' && control.test(value)) {
+                            found.push(`${element.tagName} ${name} ${JSON.stringify(value)}`);
+                        }
+                    }
+                }
+                return found;
+            });
+            assert.deepEqual(raw, []);
+            const seen = await page.evaluate(() => ({
+                log: [...document.getElementById('announcer').children].map((line) => line.textContent),
+                labels: [...document.querySelectorAll('#results progress')].map((bar) => bar.getAttribute('aria-label')),
+            }));
+            assert.ok(seen.log.includes('song\u27e8202E\u27e9txt.exe: converted; 1 channel line'), JSON.stringify(seen.log));
+            assert.ok(seen.log.includes('embed\u27e8202A\u27e9\u27e8202B\u27e9\u27e8202C\u27e9\u27e8202D\u27e9.txt: converted; '
+                + 'channel 1 missing, 1 line nearly its marker'), JSON.stringify(seen.log));
+            assert.ok(seen.labels.includes('Reading lines\u27e82028\u27e9\u27e82029\u27e9.txt'), JSON.stringify(seen.labels));
+            assert.ok(seen.labels.includes('Telling which channels marks\u27e8061C\u27e9\u27e8200E\u27e9\u27e8200F\u27e9.txt has'),
+                JSON.stringify(seen.labels));
+            await page.close();
+        });
+
+        test('a listing removed once chosen fails with the program\'s message and a reason line', async () => {
+            const page = await open_page(browser, `${server.origin}/`);
+            const listing = generated_listing('Vani\u202eshing.TXT', 16);
+            // Chosen in an input of its own, its size known, the file is gone
+            // before the page reads it.
+            await page.evaluate(() => {
+                const input = document.createElement('input');
+                input.type = 'file';
+                input.id = 'held';
+                document.body.append(input);
+            });
+            await page.set_files([listing], 'held');
+            assert.equal(await page.evaluate(() => document.getElementById('held').files[0].size), fs.statSync(listing).size);
+            fs.unlinkSync(listing);
+            await page.evaluate(() => {
+                const transfer = new DataTransfer();
+                transfer.items.add(document.getElementById('held').files[0]);
+                document.getElementById('choose').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+            });
+            assert.equal(await finished(page, 0), 'failed');
+            const failure = await page.evaluate(() => {
+                const shown_failure = document.querySelector('#results > .result .failure');
+                return { line: shown_failure.firstChild.textContent, reason: shown_failure.querySelector('.reason')?.textContent };
+            });
+            assert.deepEqual(failure, { line: "Can't read file vani\u27e8202E\u27e9shing.txt",
+                reason: 'changed, moved or removed since it was chosen' });
+            await page.close();
+        });
+
+        test('the summary tells how much was read, and of the file downloaded though the listing changed since', async () => {
+            const page = await open_page(browser, `${server.origin}/`);
+            // All sixteen channels a few KiB before the end of 10 MiB: read
+            // up to them, sizes that round alike are told in bytes.
+            const filler = (bytes) => latin1(`${'x'.repeat(62)}\r\n`.repeat(bytes / 64));
+            const markers = latin1(Array.from({ length: 16 }, (_, index) => `Channel: ${index + 1}\r\nc\r\n`).join(''));
+            const late = write_listing('late.txt', Buffer.concat([filler(10 * 1024 * 1024 - 4096), markers, filler(40 * 1024)]));
+            await page.set_files([late]);
+            await assert_same_as_native(page, 0, late);
+            const { summary, read } = await shown(page, 0);
+            const size = fs.statSync(late).size;
+            assert.ok(read < size, `read ${read} of ${size}`);
+            assert.match(summary, new RegExp(`^16 channel lines, .*, read ${read.toLocaleString('en-US')} `
+                + `of ${size.toLocaleString('en-US')} bytes$`));
+            // Converted from its first bytes, then cut to one channel before
+            // or while it is read again for the explanation.
+            const shrinking = generated_listing('shrinking.txt', 64, 'notes', true);
+            const expected = native_conversion(shrinking);
+            await page.set_files([shrinking]);
+            await page.wait_for(() => ['converted', 'failed'].includes(document.querySelectorAll('#results > .result')[1]?.dataset.state),
+                null, 60_000);
+            fs.truncateSync(shrinking, 'Channel: 1\r\nc\r\n'.length);
+            assert.equal(await finished(page, 1, 60_000), 'converted');
+            const got = await linked_file(page, '#results > .result:nth-child(2) .download');
+            assert_same_bytes(got.bytes, expected.bytes);
+            assert.match((await shown(page, 1)).summary, /^16 channel lines, /);
+            await page.close();
+        });
+
         // The sum over every process of the browser, sampled as it converts:
         // a copy of the file's bytes kept anywhere would show as hundreds of MiB.
         test('a 1 GiB listing converts with the browser\'s memory flat', async (t) => {
