@@ -67,23 +67,39 @@ test('a 256 MiB listing converts with progress shown while the page answers clic
 
     const listing = generated_listing('large.txt', 256);
     const native_ms = median_native_ms(listing, 5);
-    // Records, in the same dispatch as the page's own handler, whether the
-    // large listing was still being read when a click came.
-    await page.evaluate(() => document.addEventListener('click', () => {
-        window.state_at_click = document.querySelector('#results > .result:last-child').dataset.state;
-    }, { capture: true }));
+    // Records, in the same dispatch as the page's own handler, what state
+    // the large listing was in when each click came, and every progress
+    // text it showed.
+    await page.evaluate(() => {
+        window.states_at_clicks = [];
+        window.progress_texts = [];
+        document.addEventListener('click', () => {
+            window.states_at_clicks.push(document.querySelector('#results > .result:last-child').dataset.state);
+        }, { capture: true });
+        new MutationObserver(() => {
+            const text = document.querySelector('#results > .result:last-child .progress-text')?.textContent;
+            if (text) {
+                window.progress_texts.push(text);
+            }
+        }).observe(document.getElementById('results'), { subtree: true, childList: true, characterData: true });
+    });
     const size = fs.statSync(listing).size;
     await page.set_files([listing]);
-    const progress = await page.playwright.waitForFunction((listing_size) => {
-        const item = document.querySelector('#results > .result:last-child');
-        const read = Number(item.dataset.read);
-        return item.dataset.state === 'reading' && read > 0 && read < listing_size
-            && item.querySelector('.progress-text').textContent;
-    }, size, { polling: 'raf', timeout: 60_000 });
-    assert.match(await progress.jsonValue(), /^[\d.]+ (KiB|MiB) of 256\.0 MiB read$/);
-    await page.playwright.locator('#results > .result').first().locator('.toggle-view').click();
-    assert.equal(await page.evaluate(() => window.state_at_click), 'reading');
-    assert.ok(await page.playwright.locator('#results > .result').first().locator('.view').isHidden());
+    await page.wait_for(() => document.querySelectorAll('#results > .result').length === 2);
+    // Clicks from the choice on, until the listing is converted: however
+    // busy the machine, some come while it is read.
+    const toggle = page.playwright.locator('#results > .result').first().locator('.toggle-view');
+    let clicks = 0;
+    const state = () => page.evaluate(() => document.querySelector('#results > .result:last-child').dataset.state);
+    while (['waiting', 'reading'].includes(await state())) {
+        await toggle.click();
+        clicks += 1;
+    }
+    const { states, texts } = await page.evaluate(() => ({ states: window.states_at_clicks, texts: window.progress_texts }));
+    assert.ok(states.includes('reading'), `states at clicks: ${states}`);
+    assert.ok(texts.some((text) => /^[\d.]+ (KiB|MiB) of 256\.0 MiB read$/.test(text) && !text.startsWith('256.0 MiB')),
+        `progress shown: ${texts}`);
+    assert.equal(await page.playwright.locator('#results > .result').first().locator('.view').isHidden(), clicks % 2 === 1);
 
     await assert_same_as_native(page, 1, listing, 120_000);
     const { read, milliseconds } = await shown(page, 1);

@@ -498,18 +498,25 @@ export function page_tests(engine) {
 
         test('the summary tells how much was read, and of the file downloaded though the listing changed since', async () => {
             const page = await open_page(browser, `${server.origin}/`);
-            // All sixteen channels a few KiB before the end of 10 MiB: read
-            // up to them, sizes that round alike are told in bytes.
-            const filler = (bytes) => latin1(`${'x'.repeat(62)}\r\n`.repeat(bytes / 64));
-            const markers = latin1(Array.from({ length: 16 }, (_, index) => `Channel: ${index + 1}\r\nc\r\n`).join(''));
-            const late = write_listing('late.txt', Buffer.concat([filler(10 * 1024 * 1024 - 4096), markers, filler(40 * 1024)]));
+            // All sixteen channels 1 MiB before the end of 1026 MiB, the rest
+            // NUL bytes (a file with holes, quick to make): read up to them,
+            // more than a piece short of the end, sizes that round alike
+            // are told in bytes.
+            const size = (1024 + 2) * 1024 * 1024;
+            const late = write_listing('late.txt', Buffer.alloc(0));
+            fs.truncateSync(late, size);
+            const markers = latin1(`\r\n${Array.from({ length: 16 }, (_, index) => `Channel: ${index + 1}\r\nc\r\n`).join('')}`);
+            const descriptor = fs.openSync(late, 'r+');
+            fs.writeSync(descriptor, markers, 0, markers.length, size - 1024 * 1024);
+            fs.closeSync(descriptor);
             await page.set_files([late]);
+            assert.equal(await finished(page, 0, 120_000), 'converted');
             await assert_same_as_native(page, 0, late);
             const { summary, read } = await shown(page, 0);
-            const size = fs.statSync(late).size;
             assert.ok(read < size, `read ${read} of ${size}`);
             assert.match(summary, new RegExp(`^16 channel lines, .*, read ${read.toLocaleString('en-US')} `
                 + `of ${size.toLocaleString('en-US')} bytes$`));
+            fs.rmSync(late);
             // Converted from its first bytes, then cut to one channel before
             // or while it is read again for the explanation.
             const shrinking = generated_listing('shrinking.txt', 64, 'notes', true);
@@ -631,10 +638,15 @@ export function page_tests(engine) {
                 assert.deepEqual(announced.map((line) => files.find(({ says }) => line === says)?.name).sort(),
                     files.map(({ name }) => name).sort(), JSON.stringify(announced));
                 await reach_by_tab(page, '#results > .result:nth-child(2) .view');
-                for (let presses = 0; presses < 20 && !await page.evaluate(() => document.activeElement.scrollLeft > 0); presses += 1) {
+                // A press scrolls in an engine's own time (WebKit's scrolls
+                // smoothly, slower on a busy machine): each is given that time.
+                let scrolled = false;
+                for (let presses = 0; presses < 10 && !scrolled; presses += 1) {
                     await page.press('ArrowRight');
+                    scrolled = await page.wait_for(() => document.activeElement.scrollLeft > 0, null, 3000)
+                        .then(() => true, () => false);
                 }
-                assert.ok(await page.evaluate(() => document.activeElement.scrollLeft > 0), 'the wide text did not scroll');
+                assert.ok(scrolled, 'the wide text did not scroll');
                 const seen = await page.evaluate(() => {
                     const item = document.querySelector('#results > .result');
                     const toggle = item.querySelector('.toggle-view');
