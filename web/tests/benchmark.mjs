@@ -1,27 +1,30 @@
 // The page beside the browser's own reading of the same file, in each
 // browser engine (CHAN2MML_ENGINES narrows them), on nine of the shapes of
-// listing that bench/run times, the two timed in turn in each round; then, in each
-// engine, the explanation of a listing whose channel 16 is missing and
-// whose last line is "channel: 16". A benchmark, not a test.
+// listing that bench/run times and on lines "Channel: 1x" and "channel: 12"
+// by turns, the two timed in turn in each round; then, in each engine, the
+// explanation of three listings with channels missing: the notes shape with
+// "channel: 16" as its last line, key-value lines, and those lines by
+// turns. A benchmark, not a test.
 //
 //   node web/tests/benchmark.mjs [MEBIBYTES [ROUNDS]]     (200 MiB and 3 rounds unless given)
 //
 // For each shape it prints the median time from choosing the file to its
 // download, the median time to read the file through once as a stream, and
-// their ratio (the target is at most 1.2). For each engine it prints the
-// median time from choosing the file to its explanation beside the same
-// reading (the target is at most 2.5).
+// their ratio (the target is at most 1.2). For each engine and listing it
+// prints the median time from choosing the file to its explanation beside
+// the same reading (the target is at most 2.5).
 import fs from 'node:fs';
+import path from 'node:path';
 
 import { engines, launch } from './support/browsers.mjs';
-import { generated_listing, native_tools } from './support/native.mjs';
+import { generated_listing, native_tools, work_directory } from './support/native.mjs';
 import { finished, shown } from './support/page_actions.mjs';
 import { start_server } from './support/page_server.mjs';
 
 const mebibytes = Number(process.argv[2] ?? 200);
 const rounds = Number(process.argv[3] ?? 3);
 const shapes = ['notes', 'random', 'key_value', 'lf_only', 'long_lines', 'word_colon', 'near_misses', 'found_pairs',
-    'stray_cr'];
+    'stray_cr', 'alternating'];
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // An input of its own, whose file the page never takes, for the reading alone.
@@ -69,10 +72,26 @@ async function warmed_page(browser, listing) {
     return page;
 }
 
+// Lines "Channel: 1x" and "channel: 12" by turns: every line nearly a
+// marker line, the second nearly channel 12's.
+function alternating_listing(name) {
+    const file = path.join(work_directory(), name);
+    const block = Buffer.from('Channel: 1x\r\nchannel: 12\r\n'.repeat(4096));
+    const descriptor = fs.openSync(file, 'w');
+    for (let written = 0; written < mebibytes * 1024 * 1024; written += block.length) {
+        fs.writeSync(descriptor, block);
+    }
+    fs.closeSync(descriptor);
+    return file;
+}
+
+const listing_of = (shape, name = `${shape}.txt`) => (shape === 'alternating' ? alternating_listing(name)
+    : generated_listing(name, mebibytes, shape));
+
 const stop_native = native_tools();
 const server = await start_server();
 const chosen_engines = process.env.CHAN2MML_ENGINES?.split(',') ?? engines;
-const listings = shapes.map((shape) => generated_listing(`${shape}.txt`, mebibytes, shape));
+const listings = shapes.map((shape) => listing_of(shape));
 for (const engine of chosen_engines) {
     const browser = await launch(engine);
     const page = await warmed_page(browser, listings[0]);
@@ -99,31 +118,39 @@ for (const listing of listings) {
     fs.rmSync(listing);
 }
 
+// What the explanation must say of each, as a check that it explained.
 const near_miss_last = generated_listing('near_miss_last.txt', mebibytes, 'notes');
 fs.appendFileSync(near_miss_last, 'channel: 16\r\n');
-console.log(`explanation, ${mebibytes} MiB with "channel: 16" last, median of ${rounds}`);
-console.log('engine     page ms  read ms  ratio');
-for (const engine of chosen_engines) {
-    const engine_browser = await launch(engine);
-    const engine_page = await warmed_page(engine_browser, near_miss_last);
-    const page_times = [];
-    const read_times = [];
-    for (let round = 1; round <= rounds; round += 1) {
-        await engine_page.set_files([near_miss_last]);
-        await finished(engine_page, round, 300_000);
-        page_times.push(await engine_page.evaluate((at) => {
-            const item = document.querySelectorAll('#results > .result')[at];
-            if (!item.querySelector('.explanation').textContent.includes('channel 16: channel: 16')) {
-                throw new Error(`no explanation of channel 16: ${item.textContent}`);
-            }
-            return Number(item.dataset.explained_milliseconds);
-        }, round));
-        read_times.push(await read_once(engine_page));
+const explained = [
+    { label: 'notes, "channel: 16" last', listing: near_miss_last, says: 'channel 16: channel: 16' },
+    { label: 'key_value', listing: listing_of('key_value', 'key_value_explained.txt'), says: '' },
+    { label: 'alternating', listing: listing_of('alternating', 'alternating_explained.txt'), says: 'channel 12: channel: 12' },
+];
+for (const { label, listing, says } of explained) {
+    console.log(`explanation, ${mebibytes} MiB, ${label}, median of ${rounds}`);
+    console.log('engine     page ms  read ms  ratio');
+    for (const engine of chosen_engines) {
+        const engine_browser = await launch(engine);
+        const engine_page = await warmed_page(engine_browser, listing);
+        const page_times = [];
+        const read_times = [];
+        for (let round = 1; round <= rounds; round += 1) {
+            await engine_page.set_files([listing]);
+            await finished(engine_page, round, 300_000);
+            page_times.push(await engine_page.evaluate(({ at, text }) => {
+                const item = document.querySelectorAll('#results > .result')[at];
+                if (item.dataset.explained !== 'true' || !item.querySelector('.explanation').textContent.includes(text)) {
+                    throw new Error(`not explained: ${item.textContent.slice(0, 500)}`);
+                }
+                return Number(item.dataset.explained_milliseconds);
+            }, { at: round, text: says }));
+            read_times.push(await read_once(engine_page));
+        }
+        print_row(engine.padEnd(10), page_times, read_times);
+        await engine_page.close();
+        await engine_browser.close();
     }
-    print_row(engine.padEnd(10), page_times, read_times);
-    await engine_page.close();
-    await engine_browser.close();
+    fs.rmSync(listing);
 }
-fs.rmSync(near_miss_last);
 await server.stop();
 stop_native();
