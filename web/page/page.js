@@ -188,12 +188,15 @@ function start_worker() {
 // One worker is kept started ahead, so that a chosen file never waits for
 // one to start. One that fails is forgotten: the next file starts another.
 let spare_worker = null;
+// Whether the spare has converted a file before, its code warm.
+let spare_is_warm = false;
 function keep_spare_worker() {
     if (spare_worker !== null || unsupported_sentence) {
         return;
     }
     const starting = start_worker();
     spare_worker = starting;
+    spare_is_warm = false;
     starting.catch(() => {
         if (spare_worker === starting) {
             spare_worker = null;
@@ -206,6 +209,51 @@ function take_worker() {
     spare_worker = null;
     taken.then(keep_spare_worker, () => {});
     return taken;
+}
+
+// A worker that has converted and explained its file is made ready for the
+// next with a new instance of the converter: the module's code and the
+// worker's own run warm, a first run's cost paid, while nothing of the last
+// file's memory is kept. It takes the place of a spare that has run
+// nothing; a worker that failed is never given back.
+function give_back(worker) {
+    if (spare_is_warm || unsupported_sentence) {
+        worker.terminate();
+        return;
+    }
+    const readying = new Promise((resolve, reject) => {
+        const fail = (error) => {
+            clearTimeout(timer);
+            worker.terminate();
+            reject(error);
+        };
+        const timer = setTimeout(() => fail(new Error('not ready in time')), fetch_limit_ms);
+        worker.onmessage = ({ data }) => {
+            if (data.type === 'ready') {
+                clearTimeout(timer);
+                worker.onmessage = null;
+                worker.onerror = null;
+                resolve(worker);
+            } else {
+                fail(new Error(data.message));
+            }
+        };
+        worker.onerror = (event) => {
+            event.preventDefault();
+            fail(new Error(event.message));
+        };
+        worker.postMessage({ again: true });
+    });
+    const replaced = spare_worker;
+    spare_worker = readying;
+    spare_is_warm = true;
+    replaced?.then((cold) => cold.terminate(), () => {});
+    readying.catch(() => {
+        if (spare_worker === readying) {
+            spare_worker = null;
+            keep_spare_worker();
+        }
+    });
 }
 
 function cannot_start_sentence(error) {
@@ -588,12 +636,16 @@ function run_worker(file, item, worker, chosen, release) {
     return new Promise((resolve) => {
         const started = performance.now();
         let settled = false;
-        const settle = (show) => {
+        const settle = (show, done_well = false) => {
             if (settled) {
                 return;
             }
             settled = true;
-            worker.terminate();
+            if (done_well) {
+                give_back(worker);
+            } else {
+                worker.terminate();
+            }
             show();
             resolve();
         };
@@ -610,7 +662,7 @@ function run_worker(file, item, worker, chosen, release) {
                 settle(() => {
                     item.dataset.explained_milliseconds = Math.round(performance.now() - started);
                     show_explanation(item, file, data.explanation);
-                });
+                }, data.explanation !== null);
             } else if (data.type === 'failed') {
                 // Once converted, only the explanation is lost.
                 settle(() => (item.dataset.state === 'converted' ? show_explanation(item, file, null)

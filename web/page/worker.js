@@ -1,6 +1,6 @@
 'use strict';
-// Converts one listing, then explains it, then is ended by the page. It is
-// started before its file is chosen, the converter instantiated and waiting.
+// Converts one listing, then explains it, with a converter instantiated
+// before the file is chosen and used for it alone.
 // The file is read piece by piece as the converter asks for bytes, so memory
 // stays small whatever its size, and reading stops once all sixteen channels
 // are found. Right after the conversion the file is read once more, by the same
@@ -235,9 +235,19 @@ async function convert(converter, file, size) {
 
 // The page hands over the compiled converter and the URL of its script
 // first, so that this worker is ready before its file is chosen, and then
-// the file and its size.
+// the file and its size. Once that file is converted and explained, the
+// page may ask for a new instance of the converter, for another file.
 let ready_converter = null;
-self.onmessage = ({ data: { module, converter_url, file, size } }) => {
+let converter_module = null;
+function get_ready() {
+    ready_converter = null;
+    start_converter(converter_module).then((converter) => {
+        ready_converter = converter;
+        self.postMessage({ type: 'ready' });
+    }, (error) => fail(`converter.wasm: ${reason_of(error)}`));
+}
+
+self.onmessage = ({ data: { module, converter_url, again, file, size } }) => {
     if (module) {
         try {
             importScripts(converter_url);
@@ -245,10 +255,12 @@ self.onmessage = ({ data: { module, converter_url, file, size } }) => {
             fail(`converter.js: ${reason_of(error)}`);
             return;
         }
-        start_converter(module).then((converter) => {
-            ready_converter = converter;
-            self.postMessage({ type: 'ready' });
-        }, (error) => fail(`converter.wasm: ${reason_of(error)}`));
+        converter_module = module;
+        get_ready();
+        return;
+    }
+    if (again) {
+        get_ready();
         return;
     }
     convert(ready_converter, file, size).catch((error) => fail(`The converter stopped: ${reason_of(error)}`));
