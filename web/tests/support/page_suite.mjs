@@ -590,13 +590,7 @@ export function page_tests(engine) {
             own.link.stalled = true;
             await drop_files(page, [{ name: 'stalled.txt', bytes: song }]);
             await assert_same_as_native(page, files.length, write_listing('stalled.txt', song));
-            if (engine === 'webkit') {
-                // WebKit's workers load their imported scripts past the
-                // service worker, once, from its memory cache after that.
-                t.diagnostic(`asked of the server while cached: ${own.link.requested}`);
-            } else {
-                assert.deepEqual(own.link.requested, []);
-            }
+            assert.deepEqual(own.link.requested, []);
             await page.close();
             await own.stop();
         });
