@@ -207,6 +207,7 @@ function keep_spare_worker() {
 function take_worker() {
     const taken = spare_worker ?? start_worker();
     spare_worker = null;
+    spare_is_warm = false;
     taken.then(keep_spare_worker, () => {});
     return taken;
 }
