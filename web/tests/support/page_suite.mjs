@@ -467,8 +467,12 @@ export function page_tests(engine) {
             await page.close();
         });
 
-        test('a listing removed once chosen fails with the program\'s message and a reason line', async () => {
+        test('a listing removed once chosen fails with the program\'s message and a reason line, and the next converts', async () => {
             const page = await open_page(browser, `${server.origin}/`);
+            // Converted first, so that the removed listing takes the worker
+            // given back: its failure must end that worker and no other file.
+            await drop_files(page, [{ name: 'first.txt', bytes: song }]);
+            await assert_same_as_native(page, 0, write_listing('first.txt', song));
             const listing = generated_listing('Vani\u202eshing.TXT', 16);
             // Chosen in an input of its own, its size known, the file is gone
             // before the page reads it.
@@ -486,13 +490,15 @@ export function page_tests(engine) {
                 transfer.items.add(document.getElementById('held').files[0]);
                 document.getElementById('choose').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
             });
-            assert.equal(await finished(page, 0), 'failed');
+            assert.equal(await finished(page, 1), 'failed');
             const failure = await page.evaluate(() => {
-                const shown_failure = document.querySelector('#results > .result .failure');
+                const shown_failure = document.querySelector('#results > .result:nth-child(2) .failure');
                 return { line: shown_failure.firstChild.textContent, reason: shown_failure.querySelector('.reason')?.textContent };
             });
             assert.deepEqual(failure, { line: "Can't read file vani\u27e8202E\u27e9shing.txt",
                 reason: 'changed, moved or removed since it was chosen' });
+            await drop_files(page, [{ name: 'next.txt', bytes: song }]);
+            await assert_same_as_native(page, 2, write_listing('next.txt', song));
             await page.close();
         });
 
