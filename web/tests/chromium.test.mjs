@@ -67,15 +67,23 @@ test('a 256 MiB listing converts with progress shown while the page answers clic
 
     const listing = generated_listing('large.txt', 256);
     const native_ms = median_native_ms(listing, 5);
-    // Records, in the same dispatch as the page's own handler, what state
-    // the large listing was in when each click came, and every progress
-    // text it showed.
+    // Records every 10 ms, on the page's own thread, the large listing's
+    // state and how far it was read, and every progress text it showed: a
+    // thread held by the conversion would record nothing while it is read.
     await page.evaluate(() => {
-        window.states_at_clicks = [];
+        window.ticks = [];
         window.progress_texts = [];
-        document.addEventListener('click', () => {
-            window.states_at_clicks.push(document.querySelector('#results > .result:last-child').dataset.state);
+        // Whether each click reached the first result's toggle.
+        window.clicked = [];
+        document.addEventListener('click', (event) => {
+            window.clicked.push(Boolean(event.target.closest('#results > .result:first-child .toggle-view')));
         }, { capture: true });
+        setInterval(() => {
+            const item = document.querySelectorAll('#results > .result')[1];
+            if (item) {
+                window.ticks.push({ state: item.dataset.state, read: Number(item.dataset.read) });
+            }
+        }, 10);
         new MutationObserver(() => {
             const text = document.querySelector('#results > .result:last-child .progress-text')?.textContent;
             if (text) {
@@ -84,22 +92,27 @@ test('a 256 MiB listing converts with progress shown while the page answers clic
         }).observe(document.getElementById('results'), { subtree: true, childList: true, characterData: true });
     });
     const size = fs.statSync(listing).size;
+    const box = await page.playwright.locator('#results > .result').first().locator('.toggle-view').boundingBox();
     await page.set_files([listing]);
     await page.wait_for(() => document.querySelectorAll('#results > .result').length === 2);
-    // Clicks from the choice on, until the listing is converted: however
-    // busy the machine, some come while it is read.
-    const toggle = page.playwright.locator('#results > .result').first().locator('.toggle-view');
+    // Clicks, as a mouse gives them, from the choice on until the listing
+    // is converted: each is answered, each on the toggle hiding or showing
+    // the first result's text.
     let clicks = 0;
-    const state = () => page.evaluate(() => document.querySelector('#results > .result:last-child').dataset.state);
+    const state = () => page.evaluate(() => document.querySelectorAll('#results > .result')[1].dataset.state);
     while (['waiting', 'reading'].includes(await state())) {
-        await toggle.click();
+        await page.playwright.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
         clicks += 1;
     }
-    const { states, texts } = await page.evaluate(() => ({ states: window.states_at_clicks, texts: window.progress_texts }));
-    assert.ok(states.includes('reading'), `states at clicks: ${states}`);
+    const { ticks, texts } = await page.evaluate(() => ({ ticks: window.ticks, texts: window.progress_texts }));
+    const while_read = ticks.filter(({ state: at, read }) => at === 'reading' && read > 0 && read < size);
+    assert.ok(while_read.length >= 2, `the page's thread while the listing was read: ${JSON.stringify(ticks.slice(0, 50))}`);
     assert.ok(texts.some((text) => /^[\d.]+ (KiB|MiB) of 256\.0 MiB read$/.test(text) && !text.startsWith('256.0 MiB')),
         `progress shown: ${texts}`);
-    assert.equal(await page.playwright.locator('#results > .result').first().locator('.view').isHidden(), clicks % 2 === 1);
+    const toggled = (await page.wait_for((count) => window.clicked.length === count && window.clicked, clicks))
+        .filter((on_toggle) => on_toggle).length;
+    assert.equal(await page.evaluate(() => document.querySelector('#results > .result .view').hidden), toggled % 2 === 1);
+    t.diagnostic(`${clicks} clicks while the listing was waiting or read, ${toggled} on the toggle`);
 
     await assert_same_as_native(page, 1, listing, 120_000);
     const { read, milliseconds } = await shown(page, 1);
