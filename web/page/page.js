@@ -72,43 +72,73 @@ if (unsupported_sentence) {
     say(unsupported_sentence);
 }
 
-// The bytes of one of the page's own files, or a failure naming it once
-// the link has not answered in time.
-async function fetch_in_time(file) {
-    const signal = AbortSignal.timeout(fetch_limit_ms);
+// Each try at the page's own files fetches each with an abort of its own
+// and its time limit; once one fails, every request of the try still open
+// is aborted, so that a link that stalls a request and keeps it open holds
+// nothing of the next try. The try's number in each URL keeps a browser from
+// queueing a new try's request behind an old one for the same URL; the
+// service worker's cache answers whatever it asks.
+let tries = 0;
+function fetch_try(files) {
+    tries += 1;
+    const controllers = files.map(() => new AbortController());
+    return Promise.all(files.map((file, index) => fetch_in_time(file, tries, controllers[index]))).catch((error) => {
+        for (const controller of controllers) {
+            controller.abort();
+        }
+        throw error;
+    });
+}
+
+// One of the page's own files as a blob, or a failure naming it once the
+// link has not answered in time.
+async function fetch_in_time(file, attempt, controller) {
+    let late = false;
+    const timer = setTimeout(() => {
+        late = true;
+        controller.abort();
+    }, fetch_limit_ms);
     try {
-        const response = await fetch(file, { signal });
+        const response = await fetch(`${file}?try=${attempt}`, { signal: controller.signal });
         if (!response.ok) {
             throw new Error(`${file}: ${response.status} ${response.statusText}`);
         }
-        return await response.arrayBuffer();
+        return await response.blob();
     } catch (error) {
-        throw signal.aborted ? new Error(`${file}: ${no_answer}`) : error;
+        throw late ? new Error(`${file}: ${no_answer}`) : error;
+    } finally {
+        clearTimeout(timer);
     }
 }
 
-// The converter, compiled once and handed to every worker. A failed load is
-// tried again for the next file.
-let converter_module = null;
+// A script fetched as a blob, as a URL to start or run it from.
+const script_url = (blob) => URL.createObjectURL(new Blob([blob], { type: 'text/javascript' }));
+
+// The converter, compiled once and handed to every worker, and the scripts
+// workers run, fetched in one try. A failed try is made again for the next
+// file.
+let converter_files = null;
 function converter() {
-    converter_module ??= fetch_in_time('converter.wasm')
-        .then((bytes) => WebAssembly.compile(bytes))
+    converter_files ??= fetch_try(['converter.wasm', 'worker.js', 'converter.js'])
+        .then(async ([wasm, worker_script, converter_script]) => ({
+            module: await WebAssembly.compile(await wasm.arrayBuffer()),
+            worker_url: script_url(worker_script),
+            converter_url: script_url(converter_script),
+        }))
         .catch((error) => {
-            converter_module = null;
+            converter_files = null;
             throw error;
         });
-    return converter_module;
+    return converter_files;
 }
 
 // A worker with the converter instantiated, waiting for its file; a failure
-// naming the script that did not come in time, or its reason. Only ending
-// the worker stops its scripts' loading. Now and then a browser's worker
-// never starts at all: a second one, started half-way through the time
-// limit, stands in for it, and the first of them ready is taken.
+// with its reason. Now and then a browser's worker never starts at all: a
+// second one, started half-way through the time limit, stands in for it,
+// and the first of them ready is taken.
 function start_worker() {
-    return converter().then((module) => new Promise((resolve, reject) => {
+    return converter().then(({ module, worker_url, converter_url }) => new Promise((resolve, reject) => {
         const workers = [];
-        let script = 'worker.js';
         let done = false;
         const finish = (error, ready = null) => {
             if (done) {
@@ -128,12 +158,10 @@ function start_worker() {
         };
         const start = () => {
             try {
-                const worker = new Worker('worker.js');
+                const worker = new Worker(worker_url);
                 workers.push(worker);
                 worker.onmessage = ({ data }) => {
-                    if (data.type === 'loading') {
-                        script = 'converter.js';
-                    } else if (data.type === 'ready') {
+                    if (data.type === 'ready') {
                         worker.onmessage = null;
                         worker.onerror = null;
                         finish(null, worker);
@@ -143,15 +171,16 @@ function start_worker() {
                 };
                 worker.onerror = (event) => {
                     event.preventDefault();
-                    finish(new Error(`worker.js: ${event.message || 'its script could not be loaded'}`));
+                    finish(new Error(`worker.js: ${event.message || 'its script could not be run'}`));
                 };
-                worker.postMessage({ module });
+                worker.postMessage({ module, converter_url });
             } catch (error) {
                 finish(error);
             }
         };
         const second = setTimeout(start, fetch_limit_ms / 2);
-        const timer = setTimeout(() => finish(new Error(`${script}: ${no_answer}`)), fetch_limit_ms);
+        const timer = setTimeout(() => finish(new Error(`its worker did not start within ${fetch_limit_ms / 1000} s`)),
+            fetch_limit_ms);
         start();
     }));
 }
@@ -159,12 +188,15 @@ function start_worker() {
 // One worker is kept started ahead, so that a chosen file never waits for
 // one to start. One that fails is forgotten: the next file starts another.
 let spare_worker = null;
+// Whether the spare has converted a file before, its code warm.
+let spare_is_warm = false;
 function keep_spare_worker() {
     if (spare_worker !== null || unsupported_sentence) {
         return;
     }
     const starting = start_worker();
     spare_worker = starting;
+    spare_is_warm = false;
     starting.catch(() => {
         if (spare_worker === starting) {
             spare_worker = null;
@@ -175,8 +207,54 @@ function keep_spare_worker() {
 function take_worker() {
     const taken = spare_worker ?? start_worker();
     spare_worker = null;
+    spare_is_warm = false;
     taken.then(keep_spare_worker, () => {});
     return taken;
+}
+
+// A worker that has converted and explained its file is made ready for the
+// next with a new instance of the converter: the module's code and the
+// worker's own run warm, a first run's cost paid, while nothing of the last
+// file's memory is kept. It takes the place of a spare that has run
+// nothing; a worker that failed is never given back.
+function give_back(worker) {
+    if (spare_is_warm || unsupported_sentence) {
+        worker.terminate();
+        return;
+    }
+    const readying = new Promise((resolve, reject) => {
+        const fail = (error) => {
+            clearTimeout(timer);
+            worker.terminate();
+            reject(error);
+        };
+        const timer = setTimeout(() => fail(new Error('not ready in time')), fetch_limit_ms);
+        worker.onmessage = ({ data }) => {
+            if (data.type === 'ready') {
+                clearTimeout(timer);
+                worker.onmessage = null;
+                worker.onerror = null;
+                resolve(worker);
+            } else {
+                fail(new Error(data.message));
+            }
+        };
+        worker.onerror = (event) => {
+            event.preventDefault();
+            fail(new Error(event.message));
+        };
+        worker.postMessage({ again: true });
+    });
+    const replaced = spare_worker;
+    spare_worker = readying;
+    spare_is_warm = true;
+    replaced?.then((cold) => cold.terminate(), () => {});
+    readying.catch(() => {
+        if (spare_worker === readying) {
+            spare_worker = null;
+            keep_spare_worker();
+        }
+    });
 }
 
 function cannot_start_sentence(error) {
@@ -258,14 +336,26 @@ function view_of(bytes) {
     return fragment;
 }
 
-// A name as the page shows it: each control (C0, DEL, C1, and the
-// bidirectional ones, which could make it read as another name) as its code
-// point, such as ⟨202E⟩, the way the view shows bytes; the rest as it is,
-// isolated from the text around it.
+// A name as the page shows it, in every text that holds one: each character
+// that could hide part of it or make it read as another name, as its code
+// point, such as ⟨202E⟩, the way the view shows bytes. These are the C0
+// and C1 controls and DEL; the bidirectional controls and marks (U+061C,
+// U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069); the line and
+// paragraph separators; and a lone surrogate, which a name's bytes that are
+// no UTF-8 can become.
+const hidden_in_names = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u2028\u2029\u202a-\u202e\u2066-\u2069\ud800-\udfff]/gu;
+function shown_name(name) {
+    return name.replace(hidden_in_names,
+        (hidden) => {
+            const code = hidden.codePointAt(0);
+            return `\u27e8${code.toString(16).toUpperCase().padStart(code < 0x100 ? 2 : 4, '0')}\u27e9`;
+        });
+}
+
+// The shown name isolated from the text around it.
 function name_element(name) {
     const isolated = document.createElement('bdi');
-    isolated.textContent = name.replace(/[\u0000-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]/g,
-        (control) => `\u27e8${control.codePointAt(0).toString(16).toUpperCase().padStart(2, '0')}\u27e9`);
+    isolated.textContent = shown_name(name);
     return isolated;
 }
 
@@ -275,8 +365,8 @@ function add_result(file) {
     const view = item.querySelector('.view');
     view.id = `view-${items_made}`;
     item.querySelector('.listing-name').append(name_element(file.name));
-    item.querySelector('.reading progress').setAttribute('aria-label', `Reading ${file.name}`);
-    item.querySelector('.explaining progress').setAttribute('aria-label', `Telling which channels ${file.name} has`);
+    item.querySelector('.reading progress').setAttribute('aria-label', `Reading ${shown_name(file.name)}`);
+    item.querySelector('.explaining progress').setAttribute('aria-label', `Telling which channels ${shown_name(file.name)} has`);
     results.append(item);
     return item;
 }
@@ -324,27 +414,18 @@ function unique_name(name, taken) {
 // waits for it. A failed load is tried again for the next converted file.
 let zip_library = null;
 function load_zip_library() {
-    zip_library ??= new Promise((resolve, reject) => {
-        if (self.fflate) {
-            resolve(self.fflate);
-            return;
-        }
-        const script = document.createElement('script');
-        const fail = (error) => {
-            clearTimeout(timer);
-            script.remove();
+    zip_library ??= (self.fflate ? Promise.resolve(self.fflate) : fetch_try(['fflate.js'])
+        .then(([library]) => new Promise((resolve, reject) => {
+            const script = document.createElement('script');
+            script.onload = () => resolve(self.fflate);
+            script.onerror = () => reject(new Error('fflate.js could not be run'));
+            script.src = script_url(library);
+            document.head.append(script);
+        })))
+        .catch((error) => {
             zip_library = null;
-            reject(error);
-        };
-        const timer = setTimeout(() => fail(new Error(`fflate.js: ${no_answer}`)), fetch_limit_ms);
-        script.onload = () => {
-            clearTimeout(timer);
-            resolve(self.fflate);
-        };
-        script.onerror = () => fail(new Error('fflate.js could not be loaded'));
-        script.src = 'fflate.js';
-        document.head.append(script);
-    });
+            throw error;
+        });
     return zip_library;
 }
 
@@ -377,6 +458,27 @@ async function update_download_all() {
     download_all_unavailable.hidden = true;
 }
 
+// How many channel lines the converted file holds: each line after its
+// header. The summary tells of the file downloaded, even where the listing
+// changed before it was read again for the explanation.
+function channel_lines(bytes) {
+    let lines = 0;
+    for (let index = 1; index < bytes.length; index += 1) {
+        if (bytes[index] === 0x0a && bytes[index - 1] === 0x0d) {
+            lines += 1;
+        }
+    }
+    return Math.max(lines - header_line_count, 0);
+}
+
+// How much of a file was read once all sixteen channels were found: in
+// bytes where the sizes would round to the same text.
+function read_text(read, size) {
+    return size_text(read) === size_text(size)
+        ? `read ${read.toLocaleString('en-US')} of ${size.toLocaleString('en-US')} bytes`
+        : `read ${size_text(read)} of ${size_text(size)}`;
+}
+
 // The download is made first, and the file timed from its choice to it.
 function show_converted(item, file, { bytes, output_name, read }, chosen) {
     const link = item.querySelector('.download');
@@ -384,9 +486,11 @@ function show_converted(item, file, { bytes, output_name, read }, chosen) {
     link.download = output_name;
     link.replaceChildren('Download ', name_element(output_name));
     item.dataset.milliseconds = Math.round(performance.now() - chosen);
-    const stopped = read < file.size ? `, read ${size_text(read)} of ${size_text(file.size)}` : '';
+    const channels = channel_lines(bytes);
     const summary = item.querySelector('.summary');
-    summary.textContent = `${size_text(bytes.length)}${stopped}`;
+    summary.textContent = `${channels === 0 ? 'no marker lines found' : plural(channels, 'channel line')}, `
+        + `${size_text(bytes.length)}${read < file.size ? `, ${read_text(read, file.size)}` : ''}`;
+    summary.classList.toggle('warning', channels === 0);
     const view = item.querySelector('.view');
     view.append(view_of(bytes));
     view.hidden = false;
@@ -417,11 +521,11 @@ const found_summary = (found) => (found.length === 0 ? 'no marker lines found' :
 // Line 3: channel 2 missing: ...".
 function announcement(name, explanation) {
     if (explanation === null) {
-        return `${name}: converted; why channels are missing could not be told`;
+        return `${shown_name(name)}: converted; why channels are missing could not be told`;
     }
     const { found, told } = explanation;
     const amiss = told.filter((line) => !line.found).map(told_text);
-    return `${name}: converted; ${[found_summary(found), ...amiss].join('; ')}`;
+    return `${shown_name(name)}: converted; ${[found_summary(found), ...amiss].join('; ')}`;
 }
 
 function show_explanation(item, file, explanation) {
@@ -432,10 +536,10 @@ function show_explanation(item, file, explanation) {
         p.textContent = 'The file could not be read again to tell why channels are missing.';
         shown.append(p);
     } else {
-        const { found, told, trouble } = explanation;
-        const summary = item.querySelector('.summary');
-        summary.textContent = `${found_summary(found)}, ${summary.textContent}`;
-        summary.classList.toggle('warning', trouble);
+        const { told, trouble } = explanation;
+        // The summary's count is of the file downloaded (show_converted);
+        // the explanation tells whether anything is amiss.
+        item.querySelector('.summary').classList.toggle('warning', trouble);
         if (told.some((line) => !line.found)) {
             const list = document.createElement('ul');
             for (const line of told) {
@@ -451,13 +555,22 @@ function show_explanation(item, file, explanation) {
     announce(announcement(file.name, explanation));
 }
 
-function show_failure(item, message) {
+// A failure's sentence, with the name it is about and the reason line under
+// it where there are those.
+function show_failure(item, message, { name = null, reason = null } = {}) {
+    const line = name === null ? message : `${message} ${shown_name(name)}`;
     const failure = item.querySelector('.failure');
-    failure.textContent = message;
+    failure.replaceChildren(line);
+    if (reason !== null) {
+        const reason_line = document.createElement('span');
+        reason_line.className = 'reason';
+        reason_line.textContent = reason;
+        failure.append(document.createElement('br'), reason_line);
+    }
     failure.hidden = false;
     item.querySelector('.reading').hidden = true;
     item.dataset.state = 'failed';
-    announce(`${item.querySelector('.listing-name').textContent} failed: ${message}`);
+    announce(`${item.querySelector('.listing-name').textContent} failed: ${line}${reason === null ? '' : `: ${reason}`}`);
 }
 
 // Runs one file's worker to its end; resolves whatever happens in it.
@@ -498,12 +611,16 @@ function run_worker(file, item, worker, chosen, release) {
     return new Promise((resolve) => {
         const started = performance.now();
         let settled = false;
-        const settle = (show) => {
+        const settle = (show, done_well = false) => {
             if (settled) {
                 return;
             }
             settled = true;
-            worker.terminate();
+            if (done_well) {
+                give_back(worker);
+            } else {
+                worker.terminate();
+            }
             show();
             resolve();
         };
@@ -520,11 +637,11 @@ function run_worker(file, item, worker, chosen, release) {
                 settle(() => {
                     item.dataset.explained_milliseconds = Math.round(performance.now() - started);
                     show_explanation(item, file, data.explanation);
-                });
+                }, data.explanation !== null);
             } else if (data.type === 'failed') {
                 // Once converted, only the explanation is lost.
                 settle(() => (item.dataset.state === 'converted' ? show_explanation(item, file, null)
-                    : show_failure(item, data.message)));
+                    : show_failure(item, data.message, data)));
             }
         };
         worker.onerror = (event) => {
@@ -572,7 +689,8 @@ file_input.addEventListener('change', () => {
 
 document.getElementById('try-example').addEventListener('click', async () => {
     try {
-        convert_files([new File([await fetch_in_time('song.txt')], 'song.txt')]);
+        const [example] = await fetch_try(['song.txt']);
+        convert_files([new File([example], 'song.txt')]);
     } catch (error) {
         say(opened_from_file ? `Opened from a file, this browser does not let the page read its example. ${serve_advice}`
             : `The example could not be loaded (${reason_of(error)}).`);

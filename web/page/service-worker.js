@@ -14,18 +14,25 @@ const page_files = ['./', 'index.html', 'style.css', 'page.js', 'worker.js', 'ff
 // is tried again at the next visit, the old build serving meanwhile.
 const fetch_limit_ms = 10_000;
 
-// Every file in hand before any is kept, so that a cache holds a whole build.
+// Every file in hand before any is kept, so that a cache holds a whole
+// build; once one fails, the requests still open are aborted.
 async function fill_cache() {
-    const signal = AbortSignal.timeout(fetch_limit_ms);
-    const responses = await Promise.all(page_files.map(async (file) => {
-        const response = await fetch(file, { cache: 'reload', signal });
-        if (!response.ok) {
-            throw new Error(`${file}: ${response.status} ${response.statusText}`);
-        }
-        return new Response(await response.arrayBuffer(), { headers: response.headers });
-    }));
-    const cache = await caches.open(cache_name);
-    await Promise.all(page_files.map((file, index) => cache.put(file, responses[index])));
+    const controller = new AbortController();
+    const timer = setTimeout(() => controller.abort(), fetch_limit_ms);
+    try {
+        const responses = await Promise.all(page_files.map(async (file) => {
+            const response = await fetch(file, { cache: 'reload', signal: controller.signal });
+            if (!response.ok) {
+                throw new Error(`${file}: ${response.status} ${response.statusText}`);
+            }
+            return new Response(await response.arrayBuffer(), { headers: response.headers });
+        }));
+        const cache = await caches.open(cache_name);
+        await Promise.all(page_files.map((file, index) => cache.put(file, responses[index])));
+    } finally {
+        clearTimeout(timer);
+        controller.abort();
+    }
 }
 
 self.addEventListener('install', (event) => {

@@ -1,6 +1,6 @@
 'use strict';
-// Converts one listing, then explains it, then is ended by the page. It is
-// started before its file is chosen, the converter instantiated and waiting.
+// Converts one listing, then explains it, with a converter instantiated
+// before the file is chosen and used for it alone.
 // The file is read piece by piece as the converter asks for bytes, so memory
 // stays small whatever its size, and reading stops once all sixteen channels
 // are found. Right after the conversion the file is read once more, by the same
@@ -11,16 +11,6 @@
 // How often, at most, the page hears how far reading has come.
 const progress_interval_ms = 50;
 
-// Tells the page that this script came, so that a link that stalls is
-// said to stall on the script that follows.
-self.postMessage({ type: 'loading' });
-let script_failure = null;
-try {
-    importScripts('converter.js');
-} catch (error) {
-    script_failure = error;
-}
-
 function reason_of(error) {
     return error instanceof Error ? error.message : String(error);
 }
@@ -29,10 +19,11 @@ function fail(message) {
     self.postMessage({ type: 'failed', message });
 }
 
-self.addEventListener('unhandledrejection', (event) => {
-    event.preventDefault();
-    fail(`The converter stopped: ${reason_of(event.reason)}`);
-});
+// The reason line under a file that could not be read. The engines' own
+// words for it differ and tell nothing a user can act on ("network error"),
+// and WebKit's none: a file chosen can only fail to be read once it is
+// changed, moved or removed, which the browser does not tell apart.
+const read_reason = 'changed, moved or removed since it was chosen';
 
 // Each read hands the buffer over and gives it back filled, so no copy of
 // the file's bytes is left to the garbage collector.
@@ -226,7 +217,9 @@ async function convert(converter, file, size) {
     const converted = await converter.ccall('convert_file', 'boolean', [], [], { async: true });
     reading.stop();
     if (!converted) {
-        fail(`Can't read file ${name('listing_name')}`);
+        // The page shows the name by its own rule.
+        self.postMessage({ type: 'failed', message: "Can't read file", name: name('listing_name'),
+            reason: read_reason });
         return;
     }
     const bytes = take_result(converter);
@@ -240,19 +233,34 @@ async function convert(converter, file, size) {
         explanation: explained ? JSON.parse(new TextDecoder().decode(take_result(converter))) : null });
 }
 
-// The page hands over the compiled converter first, so that this worker is
-// ready before its file is chosen, and then the file and its size.
+// The page hands over the compiled converter and the URL of its script
+// first, so that this worker is ready before its file is chosen, and then
+// the file and its size. Once that file is converted and explained, the
+// page may ask for a new instance of the converter, for another file.
 let ready_converter = null;
-self.onmessage = ({ data: { module, file, size } }) => {
+let converter_module = null;
+function get_ready() {
+    ready_converter = null;
+    start_converter(converter_module).then((converter) => {
+        ready_converter = converter;
+        self.postMessage({ type: 'ready' });
+    }, (error) => fail(`converter.wasm: ${reason_of(error)}`));
+}
+
+self.onmessage = ({ data: { module, converter_url, again, file, size } }) => {
     if (module) {
-        if (script_failure) {
-            fail(`converter.js: ${reason_of(script_failure)}`);
+        try {
+            importScripts(converter_url);
+        } catch (error) {
+            fail(`converter.js: ${reason_of(error)}`);
             return;
         }
-        start_converter(module).then((converter) => {
-            ready_converter = converter;
-            self.postMessage({ type: 'ready' });
-        }, (error) => fail(`converter.wasm: ${reason_of(error)}`));
+        converter_module = module;
+        get_ready();
+        return;
+    }
+    if (again) {
+        get_ready();
         return;
     }
     convert(ready_converter, file, size).catch((error) => fail(`The converter stopped: ${reason_of(error)}`));

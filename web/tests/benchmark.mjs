@@ -1,28 +1,30 @@
 // The page beside the browser's own reading of the same file, in each
 // browser engine (CHAN2MML_ENGINES narrows them), on nine of the shapes of
-// listing that bench/run times, the two timed in turn in each round; then, in each
-// engine, the explanation of a listing whose channel 16 is missing and
-// whose last line is "channel: 16", and of the four shapes built against
-// the explanation. A benchmark, not a test.
+// listing that bench/run times and on lines "Channel: 1x" and "channel: 12"
+// by turns, the two timed in turn in each round; then, in each engine, the
+// explanation of a listing whose channel 16 is missing and whose last line
+// is "channel: 16", of key-value lines, of those lines by turns, and of the
+// four shapes built against the explanation. A benchmark, not a test.
 //
 //   node web/tests/benchmark.mjs [MEBIBYTES [ROUNDS]]     (200 MiB and 3 rounds unless given)
 //
 // For each shape it prints the median time from choosing the file to its
 // download, the median time to read the file through once as a stream, and
-// their ratio (the target is at most 1.2). For each engine it prints the
-// median time from choosing the file to its explanation beside the same
-// reading (the target is at most 2.5).
+// their ratio (the target is at most 1.2). For each engine and listing it
+// prints the median time from choosing the file to its explanation beside
+// the same reading (the target is at most 2.5).
 import fs from 'node:fs';
+import path from 'node:path';
 
 import { engines, launch } from './support/browsers.mjs';
-import { generated_listing, native_tools } from './support/native.mjs';
+import { generated_listing, native_tools, work_directory } from './support/native.mjs';
 import { finished, shown } from './support/page_actions.mjs';
 import { start_server } from './support/page_server.mjs';
 
 const mebibytes = Number(process.argv[2] ?? 200);
 const rounds = Number(process.argv[3] ?? 3);
 const shapes = ['notes', 'random', 'key_value', 'lf_only', 'long_lines', 'word_colon', 'near_misses', 'found_pairs',
-    'stray_cr'];
+    'stray_cr', 'alternating'];
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // An input of its own, whose file the page never takes, for the reading alone.
@@ -70,10 +72,26 @@ async function warmed_page(browser, listing) {
     return page;
 }
 
+// Lines "Channel: 1x" and "channel: 12" by turns: every line nearly a
+// marker line, the second nearly channel 12's.
+function alternating_listing(name) {
+    const file = path.join(work_directory(), name);
+    const block = Buffer.from('Channel: 1x\r\nchannel: 12\r\n'.repeat(4096));
+    const descriptor = fs.openSync(file, 'w');
+    for (let written = 0; written < mebibytes * 1024 * 1024; written += block.length) {
+        fs.writeSync(descriptor, block);
+    }
+    fs.closeSync(descriptor);
+    return file;
+}
+
+const listing_of = (shape, name = `${shape}.txt`) => (shape === 'alternating' ? alternating_listing(name)
+    : generated_listing(name, mebibytes, shape));
+
 const stop_native = native_tools();
 const server = await start_server();
 const chosen_engines = process.env.CHAN2MML_ENGINES?.split(',') ?? engines;
-const listings = shapes.map((shape) => generated_listing(`${shape}.txt`, mebibytes, shape));
+const listings = shapes.map((shape) => listing_of(shape));
 for (const engine of chosen_engines) {
     const browser = await launch(engine);
     const page = await warmed_page(browser, listings[0]);
@@ -100,11 +118,14 @@ for (const listing of listings) {
     fs.rmSync(listing);
 }
 
+// What the explanation must say of each, as a check that it explained.
 const near_miss_last = generated_listing('near_miss_last.txt', mebibytes, 'notes');
 fs.appendFileSync(near_miss_last, 'channel: 16\r\n');
 // The shapes built against the explanation, each line let through by its
-// prefilter or nearly so.
+// prefilter or nearly so, beside key-value lines and the lines by turns.
 const explained = [['notes, "channel: 16" last', near_miss_last],
+    ['key_value', listing_of('key_value', 'key_value_explained.txt')],
+    ['alternating', listing_of('alternating', 'alternating_explained.txt')],
     ...['word_only', 'one_x', 'small_twelve', 'miss_mix'].map((shape) =>
         [shape, generated_listing(`${shape}.txt`, mebibytes, shape)])];
 console.log(`explanation, ${mebibytes} MiB, median of ${rounds}`);
@@ -123,6 +144,9 @@ for (const engine of chosen_engines) {
             await finished(engine_page, at, 300_000);
             page_times.push(await engine_page.evaluate(([index, last]) => {
                 const item = document.querySelectorAll('#results > .result')[index];
+                if (item.dataset.explained !== 'true') {
+                    throw new Error(`not explained: ${item.textContent.slice(0, 500)}`);
+                }
                 if (last && !item.querySelector('.explanation').textContent
                     .includes('channel 16 missing: "channel: 16" nearly is its marker line')) {
                     throw new Error(`no explanation of channel 16: ${item.textContent}`);

@@ -1,5 +1,5 @@
-// What only Chromium's driver can show: large files chosen from disk, a file
-// that vanishes while it is read, and the page taken offline.
+// What only Chromium's driver can show: large files chosen from disk, and
+// the page taken offline.
 // CHAN2MML_SCREENSHOT names where a screenshot of results goes.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -60,30 +60,6 @@ test('results of several files, as a screenshot', async () => {
     await page.close();
 });
 
-test('a listing that can no longer be read gives the program\'s message', async () => {
-    const page = await open_page();
-    const listing = generated_listing('Vanishing.TXT', 64);
-    // Chosen in an input of its own, its size known, the file is gone before
-    // the page has it.
-    await page.evaluate(() => {
-        const input = document.createElement('input');
-        input.type = 'file';
-        input.id = 'held';
-        document.body.append(input);
-    });
-    await page.set_files([listing], 'held');
-    assert.equal(await page.evaluate(() => document.getElementById('held').files[0].size), fs.statSync(listing).size);
-    fs.unlinkSync(listing);
-    await page.evaluate(() => {
-        const transfer = new DataTransfer();
-        transfer.items.add(document.getElementById('held').files[0]);
-        document.getElementById('choose').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
-    });
-    assert.equal(await finished(page, 0), 'failed');
-    assert.equal((await shown(page, 0)).failure, "Can't read file vanishing.txt");
-    await page.close();
-});
-
 test('a 256 MiB listing converts with progress shown while the page answers clicks', async (t) => {
     const page = await open_page();
     await drop_files(page, [{ name: 'song.txt', bytes: song }]);
@@ -91,23 +67,52 @@ test('a 256 MiB listing converts with progress shown while the page answers clic
 
     const listing = generated_listing('large.txt', 256);
     const native_ms = median_native_ms(listing, 5);
-    // Records, in the same dispatch as the page's own handler, whether the
-    // large listing was still being read when a click came.
-    await page.evaluate(() => document.addEventListener('click', () => {
-        window.state_at_click = document.querySelector('#results > .result:last-child').dataset.state;
-    }, { capture: true }));
+    // Records every 10 ms, on the page's own thread, the large listing's
+    // state and how far it was read, and every progress text it showed: a
+    // thread held by the conversion would record nothing while it is read.
+    await page.evaluate(() => {
+        window.ticks = [];
+        window.progress_texts = [];
+        // Whether each click reached the first result's toggle.
+        window.clicked = [];
+        document.addEventListener('click', (event) => {
+            window.clicked.push(Boolean(event.target.closest('#results > .result:first-child .toggle-view')));
+        }, { capture: true });
+        setInterval(() => {
+            const item = document.querySelectorAll('#results > .result')[1];
+            if (item) {
+                window.ticks.push({ state: item.dataset.state, read: Number(item.dataset.read) });
+            }
+        }, 10);
+        new MutationObserver(() => {
+            const text = document.querySelector('#results > .result:last-child .progress-text')?.textContent;
+            if (text) {
+                window.progress_texts.push(text);
+            }
+        }).observe(document.getElementById('results'), { subtree: true, childList: true, characterData: true });
+    });
     const size = fs.statSync(listing).size;
+    const box = await page.playwright.locator('#results > .result').first().locator('.toggle-view').boundingBox();
     await page.set_files([listing]);
-    const progress = await page.playwright.waitForFunction((listing_size) => {
-        const item = document.querySelector('#results > .result:last-child');
-        const read = Number(item.dataset.read);
-        return item.dataset.state === 'reading' && read > 0 && read < listing_size
-            && item.querySelector('.progress-text').textContent;
-    }, size, { polling: 'raf', timeout: 60_000 });
-    assert.match(await progress.jsonValue(), /^[\d.]+ (KiB|MiB) of 256\.0 MiB read$/);
-    await page.playwright.locator('#results > .result').first().locator('.toggle-view').click();
-    assert.equal(await page.evaluate(() => window.state_at_click), 'reading');
-    assert.ok(await page.playwright.locator('#results > .result').first().locator('.view').isHidden());
+    await page.wait_for(() => document.querySelectorAll('#results > .result').length === 2);
+    // Clicks, as a mouse gives them, from the choice on until the listing
+    // is converted: each is answered, each on the toggle hiding or showing
+    // the first result's text.
+    let clicks = 0;
+    const state = () => page.evaluate(() => document.querySelectorAll('#results > .result')[1].dataset.state);
+    while (['waiting', 'reading'].includes(await state())) {
+        await page.playwright.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+        clicks += 1;
+    }
+    const { ticks, texts } = await page.evaluate(() => ({ ticks: window.ticks, texts: window.progress_texts }));
+    const while_read = ticks.filter(({ state: at, read }) => at === 'reading' && read > 0 && read < size);
+    assert.ok(while_read.length >= 2, `the page's thread while the listing was read: ${JSON.stringify(ticks.slice(0, 50))}`);
+    assert.ok(texts.some((text) => /^[\d.]+ (KiB|MiB) of 256\.0 MiB read$/.test(text) && !text.startsWith('256.0 MiB')),
+        `progress shown: ${texts}`);
+    const toggled = (await page.wait_for((count) => window.clicked.length === count && window.clicked, clicks))
+        .filter((on_toggle) => on_toggle).length;
+    assert.equal(await page.evaluate(() => document.querySelector('#results > .result .view').hidden), toggled % 2 === 1);
+    t.diagnostic(`${clicks} clicks while the listing was waiting or read, ${toggled} on the toggle`);
 
     await assert_same_as_native(page, 1, listing, 120_000);
     const { read, milliseconds } = await shown(page, 1);

@@ -116,7 +116,9 @@ export function new_build(root) {
 
 // Serves `root`; the result's `link` can be told to answer each request
 // late (`delay_ms`), or to hold it unanswered (`stalled`, or for the paths
-// in `stalled_paths`) until `restore()`, and lists every path asked for.
+// in `stalled_paths`), and lists every path asked for. `restore()` answers
+// new requests again, as a link that comes back does, while those held stay
+// open until the browser gives them up: `open_held()` lists those it has not.
 export async function start_server(root = page_directory) {
     const handler = page_handler(root);
     const held = [];
@@ -128,16 +130,14 @@ export async function start_server(root = page_directory) {
         restore() {
             link.stalled = false;
             link.stalled_paths.clear();
-            for (const [request, response] of held.splice(0)) {
-                handler(request, response);
-            }
         },
+        open_held: () => held.filter((request) => !request.socket.destroyed).map((request) => request.url),
     };
     const server = http.createServer((request, response) => {
         const asked = new URL(request.url, 'http://127.0.0.1').pathname;
         link.requested.push(asked);
         if (link.stalled || link.stalled_paths.has(asked)) {
-            held.push([request, response]);
+            held.push(request);
             return;
         }
         setTimeout(() => handler(request, response), link.delay_ms);

@@ -78,6 +78,20 @@ async function cached(page, t, engine) {
 // wait for it to pass.
 const short_limit_ms = 3000;
 
+// Waits until the page has aborted every request that the link held, as a
+// try that failed must: one left open would hold the next try.
+async function held_given_up(link) {
+    const deadline = Date.now() + short_limit_ms + 10_000;
+    while (link.open_held().length > 0) {
+        assert.ok(Date.now() < deadline, `still open: ${link.open_held()}`);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+}
+
+// How long a file chosen once the link is back may take: far less than a
+// browser's own wait for a request held before it.
+const back_ms = 15_000;
+
 // The conversion cases that the program's own tests check too: each a
 // listing NAME.txt beside the converted file it must give.
 const cases_directory = path.join(repository, 'tests', 'cases');
@@ -409,6 +423,125 @@ export function page_tests(engine) {
             await page.close();
         });
 
+        test('names with controls: no text or attribute of the page holds one raw, in results, log, labels or failures', async () => {
+            const page = await open_page(browser, `${server.origin}/`);
+            const channel = latin1('Channel: 1\r\nc\r\n');
+            const names = [
+                ['c0\u0001\u001f.txt', channel], ['del\u007f c1\u0080\u0085\u009f.txt', channel],
+                ['song\u202etxt.exe', channel], ['marks\u061c\u200e\u200f.txt', channel],
+                ['lines\u2028\u2029.txt', channel], ['isolates\u2066\u2067\u2068\u2069.txt', channel],
+                // Explained, so the log tells of a missing channel by its name.
+                ['embed\u202a\u202b\u202c\u202d.txt', latin1('channel: 1\r\nc\r\n')],
+            ];
+            await drop_files(page, names.map(([name, bytes]) => ({ name, bytes })));
+            for (const index of names.keys()) {
+                assert.equal(await finished(page, index), 'converted');
+            }
+            const raw = await page.evaluate(() => {
+                const control = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u2028\u2029\u202a-\u202e\u2066-\u2069\ud800-\udfff]/u;
+                const found = [];
+                const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+                while (walker.nextNode()) {
+                    // Line ends and the view's layout are no part of a name.
+                    if (control.test(walker.currentNode.data.replace(/[\n\t]/g, ''))) {
+                        found.push(`text ${JSON.stringify(walker.currentNode.data)}`);
+                    }
+                }
+                for (const element of document.body.querySelectorAll('*')) {
+                    for (const { name, value } of element.attributes) {
+                        // A download keeps its file's own name.
+                        if (name !== 'download' && control.test(value)) {
+                            found.push(`${element.tagName} ${name} ${JSON.stringify(value)}`);
+                        }
+                    }
+                }
+                return found;
+            });
+            assert.deepEqual(raw, []);
+            const seen = await page.evaluate(() => ({
+                log: [...document.getElementById('announcer').children].map((line) => line.textContent),
+                labels: [...document.querySelectorAll('#results progress')].map((bar) => bar.getAttribute('aria-label')),
+            }));
+            assert.ok(seen.log.includes('song\u27e8202E\u27e9txt.exe: converted; 1 channel line'), JSON.stringify(seen.log));
+            assert.ok(seen.log.includes('embed\u27e8202A\u27e9\u27e8202B\u27e9\u27e8202C\u27e9\u27e8202D\u27e9.txt: converted; '
+                + 'channel 1 missing, 1 line nearly its marker'), JSON.stringify(seen.log));
+            assert.ok(seen.labels.includes('Reading lines\u27e82028\u27e9\u27e82029\u27e9.txt'), JSON.stringify(seen.labels));
+            assert.ok(seen.labels.includes('Telling which channels marks\u27e8061C\u27e9\u27e8200E\u27e9\u27e8200F\u27e9.txt has'),
+                JSON.stringify(seen.labels));
+            await page.close();
+        });
+
+        test('a listing removed once chosen fails with the program\'s message and a reason line, and the next converts', async () => {
+            const page = await open_page(browser, `${server.origin}/`);
+            // Converted first, so that the removed listing takes the worker
+            // given back: its failure must end that worker and no other file.
+            await drop_files(page, [{ name: 'first.txt', bytes: song }]);
+            await assert_same_as_native(page, 0, write_listing('first.txt', song));
+            const listing = generated_listing('Vani\u202eshing.TXT', 16);
+            // Chosen in an input of its own, its size known, the file is gone
+            // before the page reads it.
+            await page.evaluate(() => {
+                const input = document.createElement('input');
+                input.type = 'file';
+                input.id = 'held';
+                document.body.append(input);
+            });
+            await page.set_files([listing], 'held');
+            assert.equal(await page.evaluate(() => document.getElementById('held').files[0].size), fs.statSync(listing).size);
+            fs.unlinkSync(listing);
+            await page.evaluate(() => {
+                const transfer = new DataTransfer();
+                transfer.items.add(document.getElementById('held').files[0]);
+                document.getElementById('choose').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+            });
+            assert.equal(await finished(page, 1), 'failed');
+            const failure = await page.evaluate(() => {
+                const shown_failure = document.querySelector('#results > .result:nth-child(2) .failure');
+                return { line: shown_failure.firstChild.textContent, reason: shown_failure.querySelector('.reason')?.textContent };
+            });
+            assert.deepEqual(failure, { line: "Can't read file vani\u27e8202E\u27e9shing.txt",
+                reason: 'changed, moved or removed since it was chosen' });
+            await drop_files(page, [{ name: 'next.txt', bytes: song }]);
+            await assert_same_as_native(page, 2, write_listing('next.txt', song));
+            await page.close();
+        });
+
+        test('the summary tells how much was read, and of the file downloaded though the listing changed since', async () => {
+            const page = await open_page(browser, `${server.origin}/`);
+            // All sixteen channels 1 MiB before the end of 1026 MiB, the rest
+            // NUL bytes (a file with holes, quick to make): read up to them,
+            // more than a piece short of the end, sizes that round alike
+            // are told in bytes.
+            const size = (1024 + 2) * 1024 * 1024;
+            const late = write_listing('late.txt', Buffer.alloc(0));
+            fs.truncateSync(late, size);
+            const markers = latin1(`\r\n${Array.from({ length: 16 }, (_, index) => `Channel: ${index + 1}\r\nc\r\n`).join('')}`);
+            const descriptor = fs.openSync(late, 'r+');
+            fs.writeSync(descriptor, markers, 0, markers.length, size - 1024 * 1024);
+            fs.closeSync(descriptor);
+            await page.set_files([late]);
+            assert.equal(await finished(page, 0, 120_000), 'converted');
+            await assert_same_as_native(page, 0, late);
+            const { summary, read } = await shown(page, 0);
+            assert.ok(read < size, `read ${read} of ${size}`);
+            assert.match(summary, new RegExp(`^16 channel lines, .*, read ${read.toLocaleString('en-US')} `
+                + `of ${size.toLocaleString('en-US')} bytes$`));
+            fs.rmSync(late);
+            // Converted from its first bytes, then cut to one channel before
+            // or while it is read again for the explanation.
+            const shrinking = generated_listing('shrinking.txt', 64, 'notes', true);
+            const expected = native_conversion(shrinking);
+            await page.set_files([shrinking]);
+            await page.wait_for(() => ['converted', 'failed'].includes(document.querySelectorAll('#results > .result')[1]?.dataset.state),
+                null, 60_000);
+            fs.truncateSync(shrinking, 'Channel: 1\r\nc\r\n'.length);
+            assert.equal(await finished(page, 1, 60_000), 'converted');
+            const got = await linked_file(page, '#results > .result:nth-child(2) .download');
+            assert_same_bytes(got.bytes, expected.bytes);
+            assert.match((await shown(page, 1)).summary, /^16 channel lines, /);
+            await page.close();
+        });
+
         // The sum over every process of the browser, sampled as it converts:
         // a copy of the file's bytes kept anywhere would show as hundreds of MiB.
         test('a 1 GiB listing converts with the browser\'s memory flat', async (t) => {
@@ -467,13 +600,7 @@ export function page_tests(engine) {
             own.link.stalled = true;
             await drop_files(page, [{ name: 'stalled.txt', bytes: song }]);
             await assert_same_as_native(page, files.length, write_listing('stalled.txt', song));
-            if (engine === 'webkit') {
-                // WebKit's workers load their imported scripts past the
-                // service worker, once, from its memory cache after that.
-                t.diagnostic(`asked of the server while cached: ${own.link.requested}`);
-            } else {
-                assert.deepEqual(own.link.requested, []);
-            }
+            assert.deepEqual(own.link.requested, []);
             await page.close();
             await own.stop();
         });
@@ -517,10 +644,15 @@ export function page_tests(engine) {
                 assert.deepEqual(announced.map((line) => files.find(({ says }) => line === says)?.name).sort(),
                     files.map(({ name }) => name).sort(), JSON.stringify(announced));
                 await reach_by_tab(page, '#results > .result:nth-child(2) .view');
-                for (let presses = 0; presses < 20 && !await page.evaluate(() => document.activeElement.scrollLeft > 0); presses += 1) {
+                // A press scrolls in an engine's own time (WebKit's scrolls
+                // smoothly, slower on a busy machine): each is given that time.
+                let scrolled = false;
+                for (let presses = 0; presses < 10 && !scrolled; presses += 1) {
                     await page.press('ArrowRight');
+                    scrolled = await page.wait_for(() => document.activeElement.scrollLeft > 0, null, 3000)
+                        .then(() => true, () => false);
                 }
-                assert.ok(await page.evaluate(() => document.activeElement.scrollLeft > 0), 'the wide text did not scroll');
+                assert.ok(scrolled, 'the wide text did not scroll');
                 const seen = await page.evaluate(() => {
                     const item = document.querySelector('#results > .result');
                     const toggle = item.querySelector('.toggle-view');
@@ -580,11 +712,12 @@ export function stall_tests(engine) {
             await browser?.close();
         });
 
-        // Each of the page's own files on a link that never answers: on a
-        // first visit, and with the page cached when a new build of it is
-        // out. Each file chosen meanwhile is said to fail within the time
-        // limit, or converts from the cache; once the link is back, the next
-        // file chosen converts.
+        // Each of the page's own files on a link that holds its request open
+        // and answers new ones once it is back: on a first visit, and with
+        // the page cached when a new build of it is out. Each file chosen
+        // meanwhile is said to fail within the time limit, or converts from
+        // the cache; every held request is given up, and the next file
+        // chosen converts.
         for (const stalled of ['converter.wasm', 'worker.js', 'converter.js']) {
             const sentence = new RegExp(`^The converter could not be loaded \\(${stalled.replace('.', '\\.')}: `
                 + `no answer within ${short_limit_ms / 1000} s\\)\\. Choose the files again to try again\\.$`);
@@ -599,8 +732,10 @@ export function stall_tests(engine) {
                     assert.match((await shown(page, index)).failure, sentence);
                 }
                 assert.match(await notice(page), sentence);
+                await held_given_up(copy.link);
                 copy.link.restore();
                 await drop_files(page, [{ name: 'song.txt', bytes: song }]);
+                assert.equal(await finished(page, files.length, back_ms), 'converted');
                 await assert_same_as_native(page, files.length, write_listing('song.txt', song));
                 assert.equal(await notice(page), '');
                 await page.close();
@@ -625,8 +760,10 @@ export function stall_tests(engine) {
                 } else {
                     await assert_same_as_native(page, 0, write_listing('song.txt', song));
                 }
+                await held_given_up(copy.link);
                 copy.link.restore();
                 await drop_files(page, [{ name: 'song.txt', bytes: song }]);
+                assert.equal(await finished(page, 1, back_ms), 'converted');
                 await assert_same_as_native(page, 1, write_listing('song.txt', song));
                 // The new build's cache was given up on in time, or it could
                 // not be filled now. WebKit's registration often shows no
@@ -679,11 +816,12 @@ export function stall_tests(engine) {
                         + `no answer within ${short_limit_ms / 1000} s). Each file's own download works, `
                         + 'and the next file converted tries again.');
                 }
+                await held_given_up(copy.link);
                 copy.link.restore();
                 await drop_files(page, [{ name: 'notes.txt', bytes: song }]);
                 await assert_same_as_native(page, 2, write_listing('notes.txt', song));
                 await page.wait_for(() => document.getElementById('download-all').dataset.entries === '3'
-                    && document.getElementById('download-all-unavailable').hidden);
+                    && document.getElementById('download-all-unavailable').hidden, null, back_ms);
                 await page.close();
                 await copy.stop();
             });
