@@ -464,7 +464,8 @@ export function page_tests(engine) {
             }));
             assert.ok(seen.log.includes('song\u27e8202E\u27e9txt.exe: converted; 1 channel line'), JSON.stringify(seen.log));
             assert.ok(seen.log.includes('embed\u27e8202A\u27e9\u27e8202B\u27e9\u27e8202C\u27e9\u27e8202D\u27e9.txt: converted; '
-                + 'channel 1 missing, 1 line nearly its marker'), JSON.stringify(seen.log));
+                + 'no marker lines found; no channel found; Line 1: channel 1 missing: "channel: 1" nearly is its marker line (other capitals)'),
+            JSON.stringify(seen.log));
             assert.ok(seen.labels.includes('Reading lines\u27e82028\u27e9\u27e82029\u27e9.txt'), JSON.stringify(seen.labels));
             assert.ok(seen.labels.includes('Telling which channels marks\u27e8061C\u27e9\u27e8200E\u27e9\u27e8200F\u27e9.txt has'),
                 JSON.stringify(seen.labels));
