@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "converter_fixture.h"
+#include "music/midi_file.h"
 #include "support/conversion_cases.h"
 #include "support/table_cases.h"
 
@@ -331,6 +332,61 @@ TEST_F(ConverterProgram, AFileNamedCheckIsConverted)
     EXPECT_EQ(result.standard_output, "");
     EXPECT_EQ(read_file("--check.mml"), converted_header + "A c\r\n");
     EXPECT_EQ(read_file("song.txt.mml"), converted_header + "B d\r\n");
+}
+
+TEST_F(ConverterProgram, MidiWritesTheMusicBesideEachConvertedFile)
+{
+    write_file("Song.TXT", "Channel: 2\nO4 L8 E G B> C< B G\nChannel: 1\nT96 O5 C E G&G8 F#8\n");
+    write_file("b.txt", "Channel: 10\nc\n");
+    const program_run result = run({"--midi", "Song.TXT", "b.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    const std::string converted =
+        converted_header + "A t96 o5 c e g&8 f+8\r\nB o4 l8 e g b> c< b g\r\n";
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
+    EXPECT_EQ(read_file("song.txt.mid"), midi_file_of_converted(converted));
+    // Format 1, a tempo track and one track for each channel, 480 ticks a
+    // quarter; channel 10 stays on MIDI channel 10.
+    EXPECT_EQ(read_file("song.txt.mid").substr(0, 14),
+              std::string("MThd\0\0\0\6\0\1\0\3\1\xE0", 14));
+    EXPECT_NE(read_file("b.txt.mid").find("\x99\x3C\x44"), std::string::npos);
+    EXPECT_EQ(names_on_disk(),
+              (std::vector<std::string>{"Song.TXT", "b.txt", "b.txt.mid", "b.txt.mml",
+                                        "song.txt.mid", "song.txt.mml"}));
+}
+
+TEST_F(ConverterProgram, WithoutMidiNoMidiFileIsWritten)
+{
+    convert("Channel: 1\nc\n");
+    EXPECT_EQ(names_on_disk(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
+}
+
+TEST_F(ConverterProgram, MidiFailuresNameTheMidiFileAndLeaveNothingBehind)
+{
+    write_file("song.txt", "Channel: 1\nc\n");
+    std::filesystem::create_directory(path("song.txt.mid"));
+    const program_run failed = run({"--midi", "song.txt", "missing.txt"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.standard_error,
+              "Can't open file song.txt.mid\r\n" + is_a_directory +
+                  "Can't open file missing.txt\r\n" + no_such_file);
+    EXPECT_EQ(read_file("song.txt.mml"), converted_header + "A c\r\n");
+    EXPECT_EQ(names_on_disk(),
+              (std::vector<std::string>{"song.txt", "song.txt.mid", "song.txt.mml"}));
+
+    const program_run nothing = run({"--midi"});
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.standard_error, "Can't open file \r\n  no listing was named\r\n" + usage);
+}
+
+TEST_F(ConverterProgram, AFileNamedMidiIsConverted)
+{
+    write_file("--midi", "Channel: 1\nc\n");
+    write_file("song.txt", "Channel: 2\nd\n");
+    EXPECT_EQ(run({"--midi", "song.txt"}).status, 0);
+    EXPECT_EQ(read_file("--midi.mml"), converted_header + "A c\r\n");
+    EXPECT_EQ(names_on_disk(),
+              (std::vector<std::string>{"--midi", "--midi.mml", "song.txt", "song.txt.mml"}));
 }
 
 TEST_F(ConverterProgram, ConvertedFileThatCannotBeCreated)
