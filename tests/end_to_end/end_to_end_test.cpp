@@ -323,6 +323,45 @@ TEST_F(ConverterProgram, CheckTellsWhyChannelsAreMissingAndWritesNoFile)
     }
 }
 
+TEST_F(ConverterProgram, CheckNamesTheSlipsOfEachTrack)
+{
+    // Far enough down that the listing is read in several blocks.
+    const std::string filler(300000, 'x');
+    write_file("Slips.txt",
+               filler +
+                   "\nChannel: 2\nT0 O8 > C44 X Y Z W\nChannel: 1\nC4&D4 C4&8\n"
+                   "Channel: 3\nO4 L8 E G B> C< B G\n");
+    write_file("clean.txt", "Channel: 1\nt96 o5 l4 c e g&g8 f#8\n");
+    const program_run result =
+        run_converter_program(directory_, {"--check", "slips.txt", "clean.txt"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.standard_error, "");
+    // The column counts in the note text as converted: "c4&8" loses its 8.
+    EXPECT_EQ(result.standard_output,
+              host_lines("slips.txt: channels 1 (line 4), 2 (line 2), 3 (line 6)\n"
+                         "slips.txt:5:8: channel 1: the track ends inside a tie (`&` after c)\n"
+                         "slips.txt:3:2: channel 2: a tempo of 0 (tempos are 4 to 999)\n"
+                         "slips.txt:3:7: channel 2: octave 9 (octaves are 0 to 8)\n"
+                         "slips.txt:3:10: channel 2: a length of 44 (a whole note does not "
+                         "divide into it: 40 or 48 is near)\n"
+                         "clean.txt: channel 1 (line 1)\n"));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"Slips.txt", "clean.txt"}));
+}
+
+TEST_F(ConverterProgram, CheckOfAHugeListingSaysItsNoteTextWasNotRead)
+{
+    // Memory stays bounded: past 64 MiB read, the listing is not converted
+    // again for its slips.
+    write_file("big.txt", "Channel: 1\nc x\n");
+    std::filesystem::resize_file(path("big.txt"), std::uintmax_t{65} << 20);
+    const program_run result = run_converter_program(directory_, {"--check", "big.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_output,
+              host_lines("big.txt: channel 1 (line 1)\n"
+                         "big.txt: note text not read for slips: over 64 MiB of the listing "
+                         "come before its last channel\n"));
+}
+
 TEST_F(ConverterProgram, AFileNamedCheckIsConverted)
 {
     write_file("--check", "Channel: 1\nc\n");

@@ -1,0 +1,85 @@
+#include "cli/note_slips.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "convert/conversion.h"
+#include "music/converted_tracks.h"
+#include "music/note_text.h"
+
+std::ptrdiff_t kept_listing::read(std::span<char> buffer)
+{
+    if (served_ < kept_.size()) {
+        const std::size_t count = std::min(buffer.size(), kept_.size() - served_);
+        std::memcpy(buffer.data(), kept_.data() + served_, count);
+        served_ += count;
+        return static_cast<std::ptrdiff_t>(count);
+    }
+    const platform::read_result read = platform::read_file(input_, buffer);
+    error_ = read.error;
+    if (keeping_ && read.count > 0) {
+        if (kept_.size() + static_cast<std::size_t>(read.count) > most_kept) {
+            keeping_ = false;
+            too_large_ = true;
+            std::string().swap(kept_);
+        } else {
+            kept_.append(buffer.data(), static_cast<std::size_t>(read.count));
+        }
+        served_ = kept_.size();
+    }
+    return read.count;
+}
+
+listing_source kept_listing::source()
+{
+    return [this](std::span<char> buffer) { return read(buffer); };
+}
+
+std::optional<std::string> kept_listing::converted()
+{
+    if (too_large_) {
+        return std::nullopt;
+    }
+    keeping_ = false;
+    served_ = 0;
+    return convert_listing(source());
+}
+
+std::optional<slip_lines> note_slips(std::string_view name, kept_listing& listing,
+                                     const listing_explanation& explanation,
+                                     std::string_view line_end)
+{
+    slip_lines lines;
+    const std::optional<std::string> converted = listing.converted();
+    if (listing.too_large()) {
+        lines.text.append(name)
+            .append(": note text not read for slips: over 64 MiB of the "
+                    "listing come before its last channel")
+            .append(line_end);
+        return lines;
+    }
+    if (!converted) {
+        return std::nullopt;
+    }
+    for (const converted_track& track : converted_tracks(*converted)) {
+        const std::optional<found_channel>& found =
+            explanation.channels[static_cast<std::size_t>(track.channel - 1)].found;
+        if (!found) {
+            continue;
+        }
+        for (const slip& slipped : read_note_text(track.note_text).slips) {
+            lines.any_slip = true;
+            lines.text.append(name)
+                .append(":")
+                .append(std::to_string(found->note_line))
+                .append(":")
+                .append(std::to_string(slipped.column))
+                .append(": channel ")
+                .append(std::to_string(track.channel))
+                .append(": ")
+                .append(slipped.words)
+                .append(line_end);
+        }
+    }
+    return lines;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "convert/explanation.h"
+#include "convert/listing_reader.h"
+#include "platform/files_and_folders.h"
+
+// --check on the note text: the slips in each track of what the conversion
+// would write.
+
+// A listing read once for its explanation and then converted: the bytes
+// the explanation read are kept and read again, then the rest of the file.
+// Past `most_kept` bytes nothing more is kept, and the listing is not
+// converted.
+class kept_listing {
+public:
+    static constexpr std::size_t most_kept = std::size_t{64} << 20;
+
+    explicit kept_listing(platform::file input) : input_(input) {}
+
+    // The source to explain the listing from.
+    listing_source source();
+
+    // The converted file; nothing when a read failed or too much was read
+    // before it.
+    std::optional<std::string> converted();
+
+    bool too_large() const { return too_large_; }
+
+    // Why the last read failed.
+    platform::host_error error() const { return error_; }
+
+private:
+    std::ptrdiff_t read(std::span<char> buffer);
+
+    platform::file input_;
+    std::string kept_;
+    std::size_t served_ = 0;
+    bool keeping_ = true;
+    bool too_large_ = false;
+    platform::host_error error_;
+};
+
+struct slip_lines {
+    // One line each, or the line that says why none were looked for.
+    std::string text;
+    bool any_slip = false;
+};
+
+// For each track of what the conversion of `listing` gives, up to three
+// slips, one line each: "NAME:LINE:COLUMN: channel N: words", the line being
+// the channel's note line in the listing that `explanation` tells of, the
+// column counted in the note text as converted. Each line ends in
+// `line_end`. Nothing when reading the listing failed.
+std::optional<slip_lines> note_slips(std::string_view name, kept_listing& listing,
+                                     const listing_explanation& explanation,
+                                     std::string_view line_end);
