@@ -7,6 +7,11 @@
 #include "music/converted_tracks.h"
 #include "music/note_text.h"
 
+kept_listing::kept_listing(platform::file input)
+    : input_(input), keeping_(static_cast<bool>(platform::read_from_start(input)))
+{
+}
+
 std::ptrdiff_t kept_listing::read(std::span<char> buffer)
 {
     if (served_ < kept_.size()) {
@@ -40,6 +45,11 @@ std::optional<std::string> kept_listing::converted()
     if (too_large_) {
         return std::nullopt;
     }
+    if (!keeping_) {
+        if ((error_ = platform::read_from_start(input_))) {
+            return std::nullopt;
+        }
+    }
     keeping_ = false;
     served_ = 0;
     return convert_listing(source());
@@ -53,8 +63,7 @@ std::optional<slip_lines> note_slips(std::string_view name, kept_listing& listin
     const std::optional<std::string> converted = listing.converted();
     if (listing.too_large()) {
         lines.text.append(name)
-            .append(": note text not read for slips: over 64 MiB of the "
-                    "listing come before its last channel")
+            .append(": note text not read for slips: over 16 MiB came through the pipe")
             .append(line_end);
         return lines;
     }

@@ -11,21 +11,20 @@
 // --check on the note text: the slips in each track of what the conversion
 // would write.
 
-// A listing read once for its explanation and then converted: the bytes
-// the explanation read are kept and read again, then the rest of the file.
-// Past `most_kept` bytes nothing more is kept, and the listing is not
-// converted.
+// A listing read once for its explanation and then converted: a file is
+// read again from its first byte; a pipe's bytes are kept as the
+// explanation reads them, up to `most_kept`, and read again from there.
 class kept_listing {
 public:
-    static constexpr std::size_t most_kept = std::size_t{64} << 20;
+    static constexpr std::size_t most_kept = std::size_t{16} << 20;
 
-    explicit kept_listing(platform::file input) : input_(input) {}
+    explicit kept_listing(platform::file input);
 
     // The source to explain the listing from.
     listing_source source();
 
-    // The converted file; nothing when a read failed or too much was read
-    // before it.
+    // The converted file; nothing when a read failed or a pipe gave more
+    // than can be kept.
     std::optional<std::string> converted();
 
     bool too_large() const { return too_large_; }
@@ -39,7 +38,7 @@ private:
     platform::file input_;
     std::string kept_;
     std::size_t served_ = 0;
-    bool keeping_ = true;
+    bool keeping_;
     bool too_large_ = false;
     platform::host_error error_;
 };

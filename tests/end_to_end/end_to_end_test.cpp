@@ -348,20 +348,6 @@ TEST_F(ConverterProgram, CheckNamesTheSlipsOfEachTrack)
     EXPECT_EQ(entries(), (std::vector<std::string>{"Slips.txt", "clean.txt"}));
 }
 
-TEST_F(ConverterProgram, CheckOfAHugeListingSaysItsNoteTextWasNotRead)
-{
-    // Memory stays bounded: past 64 MiB read, the listing is not converted
-    // again for its slips.
-    write_file("big.txt", "Channel: 1\nc x\n");
-    std::filesystem::resize_file(path("big.txt"), std::uintmax_t{65} << 20);
-    const program_run result = run_converter_program(directory_, {"--check", "big.txt"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.standard_output,
-              host_lines("big.txt: channel 1 (line 1)\n"
-                         "big.txt: note text not read for slips: over 64 MiB of the listing "
-                         "come before its last channel\n"));
-}
-
 TEST_F(ConverterProgram, AFileNamedCheckIsConverted)
 {
     write_file("--check", "Channel: 1\nc\n");
