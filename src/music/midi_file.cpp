@@ -18,72 +18,121 @@ void append_number(std::string& bytes, std::uint64_t value, int count)
     }
 }
 
-void append_variable(std::string& bytes, std::uint64_t value)
-{
-    char groups[4];
-    int count = 0;
-    do {
-        groups[count++] = static_cast<char>(value & 0x7F);
-        value >>= 7;
-    } while (value != 0);
-    while (count > 1) {
-        bytes.push_back(static_cast<char>(groups[--count] | 0x80));
-    }
-    bytes.push_back(groups[0]);
-}
-
-// The events of one track, each at its tick, none before the one before it.
+// The events of one track, each at its tick, none before the one before it,
+// appended to a file as a chunk whose length is filled in at its end. The
+// file is grown ahead and written through a cursor: a track of many notes
+// is most of the run's work.
 class track_events {
 public:
-    void event(std::uint64_t tick, std::string_view data)
+    explicit track_events(std::string& file, std::size_t expected_size) : file_(file)
     {
-        std::uint64_t delta = tick - now_;
-        // A wait longer than one delta holds is carried by empty text events.
-        while (delta > longest_delta) {
-            append_variable(bytes_, longest_delta);
-            bytes_.append("\xFF\x01\x00", 3);
-            delta -= longest_delta;
-        }
-        append_variable(bytes_, delta);
-        bytes_.append(data);
-        now_ = tick;
+        file_.append("MTrk");
+        length_at_ = file_.size();
+        file_.append(4, '\0');
+        used_ = file_.size();
+        file_.resize(used_ + expected_size);
     }
 
+    // A channel event: its status byte is left out where it repeats the one
+    // before (running status).
+    void channel_event(std::uint64_t tick, char status, char first, char second)
+    {
+        carry_long_wait(tick);
+        char* out = room(8);
+        out = put_delta(out, tick - now_);
+        now_ = tick;
+        if (status != running_status_) {
+            *out++ = status;
+            running_status_ = status;
+        }
+        *out++ = first;
+        *out++ = second;
+        used_ = static_cast<std::size_t>(out - file_.data());
+    }
+
+    // A meta event of at most 127 bytes of data.
     void meta(std::uint64_t tick, char type, std::string_view data)
     {
-        std::string event = {'\xFF', type};
-        append_variable(event, data.size());
-        event.append(data);
-        this->event(tick, event);
+        carry_long_wait(tick);
+        char* out = room(7 + data.size());
+        out = put_delta(out, tick - now_);
+        now_ = tick;
+        *out++ = '\xFF';
+        *out++ = type;
+        *out++ = static_cast<char>(data.size());
+        out = std::copy(data.begin(), data.end(), out);
+        used_ = static_cast<std::size_t>(out - file_.data());
+        // A meta event ends running status.
+        running_status_ = 0;
     }
 
-    // The chunk, ended at `end` or at its last event, whichever is later.
-    std::string chunk(std::uint64_t end)
+    // Ends the chunk at `end` or at its last event, whichever is later.
+    void end(std::uint64_t end)
     {
         meta(std::max(end, now_), '\x2F', {});
-        std::string chunk = "MTrk";
-        append_number(chunk, bytes_.size(), 4);
-        return chunk + bytes_;
+        file_.resize(used_);
+        std::string length;
+        append_number(length, used_ - length_at_ - 4, 4);
+        file_.replace(length_at_, 4, length);
     }
 
 private:
-    std::string bytes_;
+    // Where `count` more bytes go.
+    char* room(std::size_t count)
+    {
+        if (file_.size() - used_ < count) {
+            file_.resize(2 * file_.size() + count);
+        }
+        return file_.data() + used_;
+    }
+
+    // A delta time, seven bits a byte, the highest first.
+    static char* put_delta(char* out, std::uint64_t delta)
+    {
+        int shift = 21;
+        while (shift > 0 && (delta >> shift) == 0) {
+            shift -= 7;
+        }
+        for (; shift > 0; shift -= 7) {
+            *out++ = static_cast<char>(((delta >> shift) & 0x7F) | 0x80);
+        }
+        *out++ = static_cast<char>(delta & 0x7F);
+        return out;
+    }
+
+    // A wait longer than one delta holds is carried by empty text events.
+    void carry_long_wait(std::uint64_t tick)
+    {
+        while (tick - now_ > longest_delta) {
+            meta(now_ + longest_delta, '\x01', {});
+        }
+    }
+
+    std::string& file_;
+    std::size_t length_at_;
+    std::size_t used_;
     std::uint64_t now_ = 0;
+    char running_status_ = 0;
 };
 
-std::string tempo_track(const std::vector<channel_music>& channels, std::uint64_t end)
+void append_header(std::string& file, std::size_t tracks)
 {
-    std::vector<tempo_change> changes = {{0, default_tempo}};
-    for (const channel_music& channel : channels) {
-        changes.insert(changes.end(), channel.music.tempo_changes.begin(),
-                       channel.music.tempo_changes.end());
-    }
+    file.append("MThd");
+    append_number(file, 6, 4);
+    append_number(file, 1, 2);
+    append_number(file, tracks + 1, 2);
+    append_number(file, ticks_per_quarter, 2);
+}
+
+void append_tempo_track(std::string& file, std::vector<tempo_change> changes, std::uint64_t end)
+{
+    changes.insert(changes.begin(), {0, default_tempo});
     // At one tick the last change given wins, as a player keeps the last.
     std::stable_sort(changes.begin(), changes.end(),
                      [](const tempo_change& first, const tempo_change& second) {
                          return first.start < second.start;
                      });
-    track_events events;
+    track_events events(file, changes.size() * 8 + 8);
     for (const tempo_change& change : changes) {
         std::string microseconds;
         append_number(microseconds,
@@ -91,27 +140,28 @@ std::string tempo_track(const std::vector<channel_music>& channels, std::uint64_
                       3);
         events.meta(change.start, '\x51', microseconds);
     }
-    return events.chunk(end);
+    events.end(end);
 }
 
-std::string channel_track(const channel_music& channel)
+// A note ends as a note-on of velocity 0, so that running status carries
+// every event after the first.
+void append_channel_track(std::string& file, int channel, const track_music& music)
 {
-    const char status_channel = static_cast<char>(channel.channel - 1);
-    track_events events;
-    events.meta(0, '\x03', std::string(1, static_cast<char>('A' + channel.channel - 1)));
-    for (const sounded_note& note : channel.music.notes) {
+    const auto status = static_cast<char>(0x90 | (channel - 1));
+    // Two events a note, most of them of four bytes.
+    track_events events(file, music.notes.size() * 8 + 16);
+    events.meta(0, '\x03', std::string(1, static_cast<char>('A' + channel - 1)));
+    for (const sounded_note& note : music.notes) {
         if (note.volume == 0) {
             continue;
         }
-        const char key = static_cast<char>(note.pitch);
-        const char velocity =
+        const auto key = static_cast<char>(note.pitch);
+        const auto velocity =
             static_cast<char>((note.volume * 127 + loudest_volume / 2) / loudest_volume);
-        events.event(note.start,
-                     std::string{static_cast<char>('\x90' | status_channel), key, velocity});
-        events.event(note.start + note.length,
-                     std::string{static_cast<char>('\x80' | status_channel), key, '\x40'});
+        events.channel_event(note.start, status, key, velocity);
+        events.channel_event(note.start + note.length, status, key, '\0');
     }
-    return events.chunk(channel.music.end);
+    events.end(music.end);
 }
 
 } // namespace
@@ -119,26 +169,39 @@ std::string channel_track(const channel_music& channel)
 std::string midi_file_bytes(const std::vector<channel_music>& channels)
 {
     std::uint64_t end = 0;
+    std::vector<tempo_change> changes;
     for (const channel_music& channel : channels) {
         end = std::max(end, channel.music.end);
+        changes.insert(changes.end(), channel.music.tempo_changes.begin(),
+                       channel.music.tempo_changes.end());
     }
-    std::string bytes = "MThd";
-    append_number(bytes, 6, 4);
-    append_number(bytes, 1, 2);
-    append_number(bytes, channels.size() + 1, 2);
-    append_number(bytes, ticks_per_quarter, 2);
-    bytes += tempo_track(channels, end);
+    std::string file;
+    append_header(file, channels.size());
+    append_tempo_track(file, changes, end);
     for (const channel_music& channel : channels) {
-        bytes += channel_track(channel);
+        append_channel_track(file, channel.channel, channel.music);
     }
-    return bytes;
+    return file;
 }
 
 std::string midi_file_of_converted(std::string_view converted)
 {
-    std::vector<channel_music> channels;
-    for (const converted_track& track : converted_tracks(converted)) {
-        channels.push_back({track.channel, read_note_text(track.note_text)});
+    // Each track is read and written in turn, so that only one track's notes
+    // are held at a time; the tempo track, which comes first, is put before
+    // them at the end.
+    const std::vector<converted_track> tracks = converted_tracks(converted);
+    std::uint64_t end = 0;
+    std::vector<tempo_change> changes;
+    std::string channel_tracks;
+    channel_tracks.reserve(converted.size() * 3);
+    for (const converted_track& track : tracks) {
+        const track_music music = read_note_text(track.note_text);
+        end = std::max(end, music.end);
+        changes.insert(changes.end(), music.tempo_changes.begin(), music.tempo_changes.end());
+        append_channel_track(channel_tracks, track.channel, music);
     }
-    return midi_file_bytes(channels);
+    std::string head;
+    append_header(head, tracks.size());
+    append_tempo_track(head, changes, end);
+    return channel_tracks.insert(0, head);
 }

@@ -87,7 +87,8 @@ std::uint64_t dotted(std::uint64_t base, std::size_t dots)
 
 class reader {
 public:
-    explicit reader(std::string_view text) : text_(text) {}
+    // A note takes two bytes at the least; most take three or more.
+    explicit reader(std::string_view text) : text_(text) { music_.notes.reserve(text.size() / 3); }
 
     track_music read()
     {
