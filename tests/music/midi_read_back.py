@@ -13,7 +13,13 @@ import sys
 import tempfile
 import wave
 
-import mido
+SKIPPED = 77
+
+try:
+    import mido
+except ImportError:
+    print("skipped: mido is missing (apt-get install python3-mido)")
+    sys.exit(SKIPPED)
 
 TICKS_PER_QUARTER = 480
 DEFAULT_TEMPO = 120
@@ -114,6 +120,10 @@ def audible_seconds(wav_file):
 
 def main():
     chan2mml, music_table, soundfont, *listings = sys.argv[1:]
+    if not shutil.which("fluidsynth") or not os.path.exists(soundfont):
+        print(f"skipped: fluidsynth or {soundfont} is missing"
+              " (apt-get install fluidsynth timgm6mb-soundfont)")
+        return SKIPPED
     passed = failed = 0
     with tempfile.TemporaryDirectory() as folder:
         for listing in listings:
