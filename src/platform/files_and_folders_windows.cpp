@@ -144,7 +144,7 @@ host_error read_from_start(file input)
         return host_error{ERROR_SEEK_ON_DEVICE};
     }
     LARGE_INTEGER start{};
-    return error_unless(SetFilePointerEx(handle_of(input), start, nullptr, FILE_BEGIN));
+    return windows::error_unless(SetFilePointerEx(handle_of(input), start, nullptr, FILE_BEGIN));
 }
 
 host_error write_file(file output, std::string_view bytes)
