@@ -8,13 +8,13 @@
 #include "music/note_text.h"
 
 kept_listing::kept_listing(platform::file input)
-    : input_(input), keeping_(static_cast<bool>(platform::read_from_start(input)))
+    : input_(input), seekable_(!platform::read_from_start(input))
 {
 }
 
 std::ptrdiff_t kept_listing::read(std::span<char> buffer)
 {
-    if (served_ < kept_.size()) {
+    if (!explaining_ && served_ < kept_.size()) {
         const std::size_t count = std::min(buffer.size(), kept_.size() - served_);
         std::memcpy(buffer.data(), kept_.data() + served_, count);
         served_ += count;
@@ -22,15 +22,13 @@ std::ptrdiff_t kept_listing::read(std::span<char> buffer)
     }
     const platform::read_result read = platform::read_file(input_, buffer);
     error_ = read.error;
-    if (keeping_ && read.count > 0) {
-        if (kept_.size() + static_cast<std::size_t>(read.count) > most_kept) {
-            keeping_ = false;
-            too_large_ = true;
+    if (explaining_ && read.count > 0) {
+        read_count_ += static_cast<std::uint64_t>(read.count);
+        if (!seekable_ && too_large()) {
             std::string().swap(kept_);
-        } else {
+        } else if (!seekable_) {
             kept_.append(buffer.data(), static_cast<std::size_t>(read.count));
         }
-        served_ = kept_.size();
     }
     return read.count;
 }
@@ -42,16 +40,15 @@ listing_source kept_listing::source()
 
 std::optional<std::string> kept_listing::converted()
 {
-    if (too_large_) {
+    explaining_ = false;
+    if (too_large()) {
         return std::nullopt;
     }
-    if (!keeping_) {
+    if (seekable_) {
         if ((error_ = platform::read_from_start(input_))) {
             return std::nullopt;
         }
     }
-    keeping_ = false;
-    served_ = 0;
     return convert_listing(source());
 }
 
@@ -60,10 +57,15 @@ std::optional<slip_lines> note_slips(std::string_view name, kept_listing& listin
                                      std::string_view line_end)
 {
     slip_lines lines;
+    // A listing in which no channel is found has no note text to read.
+    if (std::none_of(explanation.channels.begin(), explanation.channels.end(),
+                     [](const channel_explanation& channel) { return channel.found; })) {
+        return lines;
+    }
     const std::optional<std::string> converted = listing.converted();
     if (listing.too_large()) {
         lines.text.append(name)
-            .append(": note text not read for slips: over 16 MiB came through the pipe")
+            .append(": note text not read for slips: the listing is over 16 MiB")
             .append(line_end);
         return lines;
     }

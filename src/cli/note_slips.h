@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,9 @@
 
 // A listing read once for its explanation and then converted: a file is
 // read again from its first byte; a pipe's bytes are kept as the
-// explanation reads them, up to `most_kept`, and read again from there.
+// explanation reads them and read again from there. A listing of more than
+// `most_kept` bytes is not converted: its second reading would cost as much
+// as the first, and a pipe's bytes would take as much memory.
 class kept_listing {
 public:
     static constexpr std::size_t most_kept = std::size_t{16} << 20;
@@ -23,11 +26,11 @@ public:
     // The source to explain the listing from.
     listing_source source();
 
-    // The converted file; nothing when a read failed or a pipe gave more
-    // than can be kept.
+    // The converted file; nothing when a read failed or the listing is too
+    // large.
     std::optional<std::string> converted();
 
-    bool too_large() const { return too_large_; }
+    bool too_large() const { return read_count_ > most_kept; }
 
     // Why the last read failed.
     platform::host_error error() const { return error_; }
@@ -36,10 +39,13 @@ private:
     std::ptrdiff_t read(std::span<char> buffer);
 
     platform::file input_;
+    bool seekable_;
+    bool explaining_ = true;
+    std::uint64_t read_count_ = 0;
+    // A pipe's bytes, as the explanation read them, and how many of them
+    // the conversion has read again.
     std::string kept_;
     std::size_t served_ = 0;
-    bool keeping_;
-    bool too_large_ = false;
     platform::host_error error_;
 };
 

@@ -147,8 +147,8 @@ TEST_F(ConverterProgram, FifoListingConvertsLikeAFile)
 
 TEST_F(ConverterProgram, CheckReadsAPipeOnceAndNamesItsSlips)
 {
-    // A pipe cannot be read again for the slips: its bytes are kept, up to
-    // 16 MiB, so that memory stays bounded.
+    // A pipe cannot be read again for the slips: its bytes are kept, and
+    // past 16 MiB given up, so that memory stays bounded.
     for (const std::size_t filler : {std::size_t{1000}, std::size_t{17} << 20}) {
         std::filesystem::remove(path("piped.txt"));
         ASSERT_EQ(::mkfifo(path("piped.txt").c_str(), 0600), 0);
@@ -168,8 +168,7 @@ TEST_F(ConverterProgram, CheckReadsAPipeOnceAndNamesItsSlips)
             EXPECT_EQ(result.status, 0);
             EXPECT_EQ(result.standard_output,
                       "piped.txt: channel 1 (line 1)\n"
-                      "piped.txt: note text not read for slips: over 16 MiB came through the "
-                      "pipe\n");
+                      "piped.txt: note text not read for slips: the listing is over 16 MiB\n");
         }
     }
 }

@@ -348,6 +348,18 @@ TEST_F(ConverterProgram, CheckNamesTheSlipsOfEachTrack)
     EXPECT_EQ(entries(), (std::vector<std::string>{"Slips.txt", "clean.txt"}));
 }
 
+TEST_F(ConverterProgram, CheckOfAListingOver16MiBSaysItsNoteTextWasNotRead)
+{
+    // Reading it a second time would cost as much as the first.
+    write_file("big.txt", "Channel: 1\nc x\n");
+    std::filesystem::resize_file(path("big.txt"), (std::uintmax_t{16} << 20) + 1);
+    const program_run result = run_converter_program(directory_, {"--check", "big.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_output,
+              host_lines("big.txt: channel 1 (line 1)\n"
+                         "big.txt: note text not read for slips: the listing is over 16 MiB\n"));
+}
+
 TEST_F(ConverterProgram, AFileNamedCheckIsConverted)
 {
     write_file("--check", "Channel: 1\nc\n");
