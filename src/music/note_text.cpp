@@ -1,6 +1,7 @@
 #include "music/note_text.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <optional>
 
@@ -67,10 +68,19 @@ struct length {
     std::size_t dots = 0;
 };
 
-// The ticks of a whole note divided by `divisor`, one that divides it.
+// The ticks of each length from 1 to 64, 0 where a whole note does not
+// divide into it: a look-up, since most notes give their length.
+constexpr std::array<std::uint64_t, shortest_length + 1> length_ticks = [] {
+    std::array<std::uint64_t, shortest_length + 1> ticks{};
+    for (std::uint64_t length = 1; length < ticks.size(); ++length) {
+        ticks[length] = ticks_per_whole % length == 0 ? ticks_per_whole / length : 0;
+    }
+    return ticks;
+}();
+
 std::uint64_t ticks_of(int divisor)
 {
-    return ticks_per_whole / static_cast<std::uint64_t>(divisor);
+    return length_ticks[static_cast<std::size_t>(divisor)];
 }
 
 // Each dot adds half of what the one before it added.
@@ -154,13 +164,13 @@ private:
             return std::nullopt;
         }
         const auto divisor = static_cast<int>(typed.value);
-        if (ticks_per_whole % typed.value != 0) {
+        if (ticks_of(divisor) == 0) {
             int below = divisor;
             int above = divisor;
-            while (ticks_per_whole % static_cast<std::uint64_t>(below) != 0) {
+            while (ticks_of(below) == 0) {
                 --below;
             }
-            while (ticks_per_whole % static_cast<std::uint64_t>(above) != 0) {
+            while (ticks_of(above) == 0) {
                 ++above;
             }
             slip_at(column, [&] {
