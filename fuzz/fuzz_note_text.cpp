@@ -138,5 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!holds(music, size) || !midi_holds(music)) {
         std::abort();
     }
+    // The MIDI file written as the text is read is the one of its notes.
+    if (text.find('\n') == std::string_view::npos) {
+        const std::string converted = "Converted MML\r\n180\r\nA " + std::string(text) + "\r\n";
+        if (midi_file_of_converted(converted) != midi_file_bytes({{1, music}})) {
+            std::abort();
+        }
+    }
     return 0;
 }

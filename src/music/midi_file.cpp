@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "music/converted_tracks.h"
+#include "music/note_reader.h"
 
 namespace {
 
@@ -143,26 +144,63 @@ void append_tempo_track(std::string& file, std::vector<tempo_change> changes, st
     events.end(end);
 }
 
-// A note ends as a note-on of velocity 0, so that running status carries
-// every event after the first.
-void append_channel_track(std::string& file, int channel, const track_music& music)
-{
-    const auto status = static_cast<char>(0x90 | (channel - 1));
-    // Two events a note, most of them of four bytes.
-    track_events events(file, music.notes.size() * 8 + 16);
-    events.meta(0, '\x03', std::string(1, static_cast<char>('A' + channel - 1)));
-    for (const sounded_note& note : music.notes) {
-        if (note.volume == 0) {
-            continue;
-        }
-        const auto key = static_cast<char>(note.pitch);
-        const auto velocity =
-            static_cast<char>((note.volume * 127 + loudest_volume / 2) / loudest_volume);
-        events.channel_event(note.start, status, key, velocity);
-        events.channel_event(note.start + note.length, status, key, '\0');
+// Writes one channel's notes as a MIDI track as they come. A note ends as a
+// note-on of velocity 0, so that running status carries every event after
+// the first; its end is written once the next note starts, or the track
+// ends, since a tie may still lengthen it.
+class channel_writer {
+public:
+    channel_writer(std::string& file, int channel, std::size_t expected_notes,
+                   std::vector<tempo_change>& tempo_changes)
+        : events_(file, expected_notes * 8 + 16), status_(static_cast<char>(0x90 | (channel - 1))),
+          tempo_changes_(tempo_changes)
+    {
+        events_.meta(0, '\x03', std::string(1, static_cast<char>('A' + channel - 1)));
     }
-    events.end(music.end);
-}
+
+    void note(std::uint64_t start, std::uint64_t length, int pitch, int volume)
+    {
+        end_note();
+        if (volume == 0) {
+            return;
+        }
+        key_ = static_cast<char>(pitch);
+        events_.channel_event(
+            start, status_, key_,
+            static_cast<char>((volume * 127 + loudest_volume / 2) / loudest_volume));
+        note_end_ = start + length;
+        sounding_ = true;
+    }
+
+    void lengthen(std::uint64_t ticks) { note_end_ += ticks; }
+
+    void tempo(std::uint64_t start, int quarters_a_minute)
+    {
+        tempo_changes_.push_back({start, quarters_a_minute});
+    }
+
+    void end(std::uint64_t end)
+    {
+        end_note();
+        events_.end(end);
+    }
+
+private:
+    void end_note()
+    {
+        if (sounding_) {
+            events_.channel_event(note_end_, status_, key_, '\0');
+            sounding_ = false;
+        }
+    }
+
+    track_events events_;
+    const char status_;
+    std::vector<tempo_change>& tempo_changes_;
+    char key_ = 0;
+    std::uint64_t note_end_ = 0;
+    bool sounding_ = false;
+};
 
 } // namespace
 
@@ -178,27 +216,32 @@ std::string midi_file_bytes(const std::vector<channel_music>& channels)
     std::string file;
     append_header(file, channels.size());
     append_tempo_track(file, changes, end);
+    std::vector<tempo_change> written;
     for (const channel_music& channel : channels) {
-        append_channel_track(file, channel.channel, channel.music);
+        channel_writer writer(file, channel.channel, channel.music.notes.size(), written);
+        for (const sounded_note& note : channel.music.notes) {
+            writer.note(note.start, note.length, note.pitch, note.volume);
+        }
+        writer.end(channel.music.end);
     }
     return file;
 }
 
 std::string midi_file_of_converted(std::string_view converted)
 {
-    // Each track is read and written in turn, so that only one track's notes
-    // are held at a time; the tempo track, which comes first, is put before
-    // them at the end.
+    // Each track is written as it is read, with no list of its notes; the
+    // tempo track, which comes first, is put before them at the end.
     const std::vector<converted_track> tracks = converted_tracks(converted);
     std::uint64_t end = 0;
     std::vector<tempo_change> changes;
     std::string channel_tracks;
     channel_tracks.reserve(converted.size() * 3);
     for (const converted_track& track : tracks) {
-        const track_music music = read_note_text(track.note_text);
-        end = std::max(end, music.end);
-        changes.insert(changes.end(), music.tempo_changes.begin(), music.tempo_changes.end());
-        append_channel_track(channel_tracks, track.channel, music);
+        track_music read;
+        channel_writer writer(channel_tracks, track.channel, track.note_text.size() / 3, changes);
+        note_reading::reader(track.note_text, writer, read).read();
+        writer.end(read.end);
+        end = std::max(end, read.end);
     }
     std::string head;
     append_header(head, tracks.size());
