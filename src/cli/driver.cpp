@@ -10,6 +10,7 @@
 #include "cli/help.h"
 #include "cli/listing_check.h"
 #include "cli/messages.h"
+#include "cli/midi_output.h"
 #include "cli/wildcards.h"
 #include "convert/conversion.h"
 #include "convert/converted_name.h"
@@ -142,7 +143,8 @@ struct listing_scope {
     ~listing_scope() { release_temp_strings(); }
 };
 
-int convert_opened_listing(const std::string& input_name, located_listing& listing)
+int convert_opened_listing(const std::string& input_name, located_listing& listing,
+                           bool with_midi = false)
 {
     const listing_scope scope;
     // The listing is read in full before the converted file is touched, so a
@@ -157,7 +159,7 @@ int convert_opened_listing(const std::string& input_name, located_listing& listi
     const replacement_outcome outcome = replace_file(output.target, *converted);
     switch (outcome.result) {
     case replacement_result::written:
-        return 0;
+        return with_midi ? write_midi_file(listing, input_name, *converted) : 0;
     case replacement_result::cannot_open:
         return fail(cannot_open, output.shown, reason_line(outcome.error, outcome.refused));
     case replacement_result::cannot_write:
@@ -166,7 +168,7 @@ int convert_opened_listing(const std::string& input_name, located_listing& listi
     return fail(cannot_write, output.shown, reason_line(outcome.error, outcome.refused));
 }
 
-int convert_named_listing(const listing_name& input_name)
+int convert_named_listing(const listing_name& input_name, bool with_midi = false)
 {
     if (!input_name.clashing.empty()) {
         return report_clash(input_name);
@@ -175,7 +177,7 @@ int convert_named_listing(const listing_name& input_name)
     if (!listing.opened) {
         return report_unopened(input_name.lowered, listing);
     }
-    return convert_opened_listing(input_name.lowered, listing);
+    return convert_opened_listing(input_name.lowered, listing, with_midi);
 }
 
 // Converts each name in turn, as if given alone, once one of them can be
@@ -209,6 +211,21 @@ std::optional<int> convert_each_name(std::span<const std::string> names)
     return std::nullopt;
 }
 
+// --midi and the `names` after it: each listing converted, with its MIDI
+// file beside the converted file.
+int convert_with_midi(std::span<const std::string> names)
+{
+    int status = 0;
+    std::size_t converted = 0;
+    for (const std::string& name : names) {
+        for (const listing_name& input_name : listings_of(input_name_from(name))) {
+            status |= convert_named_listing(input_name, true);
+            converted += input_name.lowered == end_of_options ? 0 : 1;
+        }
+    }
+    return converted == 0 ? report_unopened({}, {}) : status;
+}
+
 // --check and the `names` after it: each listing explained, none converted.
 int check_named_listings(std::span<const std::string> names)
 {
@@ -232,11 +249,15 @@ int check_named_listings(std::span<const std::string> names)
 
 int convert_named_listings(std::string_view command_line, std::span<const std::string> names)
 {
-    // --check with names after it is always the option, whatever files
-    // the folder holds.
-    const bool checking = !names.empty() && input_name_from(names.front()).lowered == check_option;
-    if (checking && names.size() > 1) {
+    // --check or --midi with names after it is always the option, whatever
+    // files the folder holds.
+    const std::string option =
+        names.empty() ? std::string() : input_name_from(names.front()).lowered;
+    if (option == check_option && names.size() > 1) {
         return check_named_listings(names.subspan(1));
+    }
+    if (option == midi_option && names.size() > 1) {
+        return convert_with_midi(names.subspan(1));
     }
     const listing_name input_name = input_name_from(command_tail(command_line));
     // The whole rest of the line is one name whenever it names a listing, so
@@ -258,8 +279,11 @@ int convert_named_listings(std::string_view command_line, std::span<const std::s
         return 0;
     }
     // As for --help, a file of the option's name alone is converted.
-    if (checking) {
+    if (option == check_option) {
         return check_named_listings({});
+    }
+    if (option == midi_option) {
+        return convert_with_midi({});
     }
     if (names.size() > 1 || holds_wildcard(input_name.lowered)) {
         if (const std::optional<int> status = convert_each_name(names)) {

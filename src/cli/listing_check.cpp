@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cli/messages.h"
+#include "cli/note_slips.h"
 #include "convert/explanation_words.h"
 #include "files/listing_journey.h"
 #include "files/name_rules.h"
@@ -18,11 +19,15 @@ std::string check_report(std::string_view name, const listing_explanation& expla
     return report;
 }
 
-std::string report_line(std::string_view name, std::uint64_t line, std::string_view words)
+std::string report_line(std::string_view name, std::uint64_t line, std::string_view words,
+                        std::size_t column)
 {
     std::string text = shown_name(name);
     if (line != 0) {
         text.append(":").append(std::to_string(line));
+    }
+    if (column != 0) {
+        text.append(":").append(std::to_string(column));
     }
     return text.append(": ").append(words);
 }
@@ -37,11 +42,12 @@ int check_opened_listing(const std::string& name, platform::file input)
         return 1;
     }
     const std::string_view line_end = host_name_rules() == name_rules::windows ? "\r\n" : "\n";
-    if (!platform::write_output(check_report(name, *explanation, line_end))) {
+    const slip_lines slips = note_slips(name, *explanation, line_end);
+    if (!platform::write_output(check_report(name, *explanation, line_end) + slips.text)) {
         platform::write_error(cannot_write_output);
         return 1;
     }
-    return tells_of_trouble(*explanation) ? trouble_status : 0;
+    return tells_of_trouble(*explanation) || slips.any_slip ? trouble_status : 0;
 }
 
 int worse_status(int first, int second)

@@ -25,8 +25,10 @@ std::string check_report(std::string_view name, const listing_explanation& expla
 
 // One line of the report, in the form editors and terminals link to a
 // line: "NAME:LINE: words" for a line of the listing (`line` from 1),
-// "NAME: words" for the file as a whole (`line` 0).
-std::string report_line(std::string_view name, std::uint64_t line, std::string_view words);
+// "NAME:LINE:COLUMN: words" for a place in it (`column` from 1), "NAME:
+// words" for the file as a whole (`line` 0).
+std::string report_line(std::string_view name, std::uint64_t line, std::string_view words,
+                        std::size_t column = 0);
 
 // Reads `input` to its end, or until every channel is found, and writes its
 // report. Returns the exit status for this listing: 0, trouble_status, or 1

@@ -24,14 +24,14 @@ std::optional<std::string> convert_listing(const listing_source& source, scan_mo
     while (const std::optional<marker_walk::piece> piece =
                walk.next(nullptr, mode == scan_mode::exact)) {
         if (piece->note_of != 0) {
-            channel_lines[piece->note_of - 1] = lower_copy(rewrite_note_line(piece->text));
+            channel_lines[piece->note_of - 1] = converted_note_text(piece->text);
         }
     }
     if (reader.failed()) {
         return std::nullopt;
     }
     if (const int channel = walk.note_missing(); channel != 0) {
-        channel_lines[channel - 1] = lower_copy(rewrite_note_line({}));
+        channel_lines[channel - 1] = converted_note_text({});
     }
 
     std::string converted(header);
@@ -41,6 +41,11 @@ std::optional<std::string> convert_listing(const listing_source& source, scan_mo
         }
     }
     return converted;
+}
+
+std::string_view converted_note_text(std::string_view note_text)
+{
+    return lower_copy(rewrite_note_line(note_text));
 }
 
 std::string convert_listing_bytes(std::string_view listing, scan_mode mode, search_path path)

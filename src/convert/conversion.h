@@ -21,6 +21,10 @@ std::optional<std::string> convert_listing(const listing_source& source,
                                            scan_mode mode = scan_mode::fast,
                                            search_path path = fastest_search_path());
 
+// A channel's note text as its line in the converted file holds it, after
+// the track letter: rewritten, then lowered. A temporary string.
+std::string_view converted_note_text(std::string_view note_text);
+
 // The same for a listing held in memory.
 std::string convert_listing_bytes(std::string_view listing, scan_mode mode = scan_mode::fast,
                                   search_path path = fastest_search_path());

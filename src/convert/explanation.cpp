@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/conversion.h"
 #include "convert/listing_format.h"
 #include "convert/marker_walk.h"
 #include "convert/near_miss_search.h"
@@ -320,10 +321,12 @@ private:
 void explainer::look_at(const marker_walk::piece& piece)
 {
     if (piece.note_of != 0) {
-        channel(piece.note_of).found->note_line = piece.line;
+        found_channel& found = *channel(piece.note_of).found;
+        found.note_line = piece.line;
+        found.track_text = converted_note_text(piece.text);
     }
     if (piece.marker != 0) {
-        channel(piece.marker).found = found_channel{piece.line, piece.line + 1};
+        channel(piece.marker).found = found_channel{piece.line, piece.line + 1, {}};
         ++found_count_;
         return;
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "convert/channel_markers.h"
@@ -40,6 +41,8 @@ enum class file_cause {
 struct found_channel {
     std::uint64_t marker_line;
     std::uint64_t note_line;
+    // The note text as the converted file holds it (converted_note_text).
+    std::string track_text;
 };
 
 struct channel_explanation {

@@ -25,6 +25,7 @@ struct converted_file {
 };
 
 // The converted file of `listing`, named `input_name` (as written, lowered),
-// in the listing's folder, and what stands there. The listing's folder goes
-// to the target.
-converted_file converted_file_of(located_listing& listing, std::string_view input_name);
+// in the listing's folder, and what stands there; with `ending`, the file
+// named so in place of ".mml" beside it (the MIDI file's ".mid").
+converted_file converted_file_of(const located_listing& listing, std::string_view input_name,
+                                 std::string_view ending = ".mml");

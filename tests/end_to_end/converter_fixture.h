@@ -47,8 +47,11 @@ inline std::string host_lines(const std::string& text)
 // statuses are the same on both.
 inline const std::string options_and_statuses =
     "Options:\n"
+    "  --midi     also write each listing's music as a MIDI file beside its\n"
+    "             converted file: Song.TXT gives song.txt.mid too\n"
     "  --check    for each listing named after it, tell which channels it has\n"
-    "             and why any is missing, as NAME:LINE: lines; convert nothing\n"
+    "             and why any is missing, and the slips in its note text,\n"
+    "             as NAME:LINE: lines; convert nothing\n"
     "  --help     show this help\n"
     "  --version  show the version and the licence\n"
     "  --         the names after it are listings, whatever they look like\n"
@@ -56,12 +59,13 @@ inline const std::string options_and_statuses =
     "Exit status:\n"
     "  0  every listing converted; with --check, no trouble found\n"
     "  1  a listing or its converted file could not be opened, read or written\n"
-    "  2  with --check, no channel found, a line nearly is a marker line, or one\n"
-    "     stands past a Ctrl-Z\n"
+    "  2  with --check, no channel found, a line nearly is a marker line, one\n"
+    "     stands past a Ctrl-Z, or a track holds a slip\n"
     "\n";
 
 inline const std::string posix_help =
     "usage: chan2mml LISTING... (writes LISTING.mml beside each; see man chan2mml)\n"
+    "   or: chan2mml --midi LISTING...\n"
     "   or: chan2mml --check LISTING...\n"
     "Converts each channel listing into an MML file: the line after the marker\n"
     "line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.\n"
@@ -72,6 +76,7 @@ inline const std::string posix_help =
 
 inline const std::string windows_help =
     "usage: chan2mml LISTING... (writes LISTING.mml beside each; see how-to-use.txt)\n"
+    "   or: chan2mml --midi LISTING...\n"
     "   or: chan2mml --check LISTING...\n"
     "Converts each channel listing into an MML file: the line after the marker\n"
     "line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.\n"
@@ -185,13 +190,13 @@ protected:
     void expect_names_shown_escaped(const std::vector<shown_name_case>& cases) const
     {
         for (const shown_name_case& named : cases) {
-            write_file(named.name, "Channel: 1\nx\n");
+            write_file(named.name, "Channel: 1\nc\n");
             const program_run checked = run_converter_program(directory_, {"--check", named.name});
             EXPECT_EQ(checked.status, 0) << named.shown;
             EXPECT_EQ(checked.standard_output, host_lines(named.shown + ":1: channel 1\n"));
             EXPECT_EQ(checked.standard_error, "");
             EXPECT_EQ(run({named.name}).status, 0) << named.shown;
-            EXPECT_EQ(read_file(named.name + ".mml"), converted_header + "A x\r\n") << named.shown;
+            EXPECT_EQ(read_file(named.name + ".mml"), converted_header + "A c\r\n") << named.shown;
             const program_run missing = run({named.name + "-gone"});
             EXPECT_EQ(missing.status, 1);
             EXPECT_EQ(missing.standard_error,

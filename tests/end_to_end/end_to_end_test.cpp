@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "converter_fixture.h"
+#include "music/midi_file.h"
 #include "support/conversion_cases.h"
 #include "support/table_cases.h"
 
@@ -379,17 +380,17 @@ TEST_F(ConverterProgram, CheckReportsWhatTheConversionFinds)
          "1: the data ends at a Ctrl-Z on line 1, and nothing after it is read: remove the "
          "Ctrl-Z\n"
          "1: channel 1 missing: \"Channel: 1<CR>\" nearly is its marker line (a CR after it)\n"},
-        {"Channel: 9\nn\nChannel : 1\nChannel  : 2\n", 2,
+        {"Channel: 9\nc\nChannel : 1\nChannel  : 2\n", 2,
          "1: channel 9\n"
          "3: channel 1 missing: \"Channel : 1\" nearly is its marker line (a blank before the "
          "colon)\n"
          "4: channel 2 missing: \"Channel  : 2\" nearly is its marker line (a blank before the "
          "colon)\n"},
-        {"Channel: 9\nn\nChannel: 3\r\r\n\rChannel: 4\n", 2,
+        {"Channel: 9\nc\nChannel: 3\r\r\n\rChannel: 4\n", 2,
          "1: channel 9\n"
          "3: channel 3 missing: \"Channel: 3<CR>\" nearly is its marker line (a CR after it)\n"
          "4: channel 4 missing: \"<CR>Channel: 4\" nearly is its marker line (a CR before it)\n"},
-        {"Channel: 9\nn\nChannel 1\nChannel: 2 (piano)\n\"Channel: 3\"\nChannel: four\n", 2,
+        {"Channel: 9\nc\nChannel 1\nChannel: 2 (piano)\n\"Channel: 3\"\nChannel: four\n", 2,
          "1: channel 9\n"
          "3: channel 1 missing: \"Channel 1\" nearly is its marker line (no colon)\n"
          "4: channel 2 missing: \"Channel: 2 (piano)\" nearly is its marker line (words after "
@@ -400,7 +401,11 @@ TEST_F(ConverterProgram, CheckReportsWhatTheConversionFinds)
         {"Channel: 1\r\nabc\rChannel: 2\rdef\r\n", 2,
          "1: channel 1\n"
          "2: channel 2 missing: a CR that does not end the line: the marker on line 3 is part of "
-         "line 2's note\n"},
+         "line 2's note\n"
+         // The note the conversion takes holds the marker line, read as music.
+         "2:4: channel 1: no MML command `\\x0D`\n"
+         "2:6: channel 1: no MML command `h`\n"
+         "2:8: channel 1: no MML command `n`\n"},
         {"a text file\nwith no marker line\n", 2, ": no channel found\n"},
         {"Channel: 1\na\nChannel: 1\nb\nChannel: 2", 0,
          "1: channel 1\n"
@@ -423,6 +428,33 @@ TEST_F(ConverterProgram, CheckReportsWhatTheConversionFinds)
     }
 }
 
+TEST_F(ConverterProgram, CheckNamesTheSlipsOfEachTrack)
+{
+    // Far enough down that the listing is read in several blocks.
+    const std::string filler(300000, 'x');
+    write_file("Slips.txt",
+               filler +
+                   "\nChannel: 2\nT0 O8 > C44 X Y Z W\nChannel: 1\nC4&D4 C4&8\n"
+                   "Channel: 3\nO4 L8 E G B> C< B G\n");
+    write_file("clean.txt", "Channel: 1\nt96 o5 l4 c e g&g8 f#8\n");
+    const program_run result =
+        run_converter_program(directory_, {"--check", "slips.txt", "clean.txt"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.standard_error, "");
+    // The column counts in the note text as converted: "c4&8" loses its 8.
+    EXPECT_EQ(result.standard_output,
+              host_lines("slips.txt:4: channel 1\n"
+                         "slips.txt:2: channel 2\n"
+                         "slips.txt:6: channel 3\n"
+                         "slips.txt:5:8: channel 1: the track ends inside a tie (`&` after c)\n"
+                         "slips.txt:3:2: channel 2: a tempo of 0 (tempos are 4 to 999)\n"
+                         "slips.txt:3:7: channel 2: octave 9 (octaves are 0 to 8)\n"
+                         "slips.txt:3:10: channel 2: a length of 44 (a whole note does not "
+                         "divide into it: 40 or 48 is near)\n"
+                         "clean.txt:1: channel 1\n"));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"Slips.txt", "clean.txt"}));
+}
+
 // --check with a name after it is the option even where a file of its name
 // is there; alone, it converts that file.
 TEST_F(ConverterProgram, CheckBeforeANameIsAlwaysTheOption)
@@ -438,6 +470,62 @@ TEST_F(ConverterProgram, CheckBeforeANameIsAlwaysTheOption)
     EXPECT_EQ(converted.status, 0);
     EXPECT_EQ(converted.standard_output, "");
     EXPECT_EQ(read_file("--check.mml"), converted_header + "A c\r\n");
+}
+
+TEST_F(ConverterProgram, MidiWritesTheMusicBesideEachConvertedFile)
+{
+    write_file("Song.TXT", "Channel: 2\nO4 L8 E G B> C< B G\nChannel: 1\nT96 O5 C E G&G8 F#8\n");
+    write_file("b.txt", "Channel: 10\nc\n");
+    const program_run result = run({"--midi", "Song.TXT", "b.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    const std::string converted =
+        converted_header + "A t96 o5 c e g&8 f+8\r\nB o4 l8 e g b> c< b g\r\n";
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
+    EXPECT_EQ(read_file("song.txt.mid"), midi_file_of_converted(converted));
+    // Format 1, a tempo track and one track for each channel, 480 ticks a
+    // quarter; channel 10 stays on MIDI channel 10.
+    EXPECT_EQ(read_file("song.txt.mid").substr(0, 14),
+              std::string("MThd\0\0\0\6\0\1\0\3\1\xE0", 14));
+    EXPECT_NE(read_file("b.txt.mid").find("\x99\x3C\x44"), std::string::npos);
+    EXPECT_EQ(names_on_disk(),
+              (std::vector<std::string>{"Song.TXT", "b.txt", "b.txt.mid", "b.txt.mml",
+                                        "song.txt.mid", "song.txt.mml"}));
+}
+
+TEST_F(ConverterProgram, WithoutMidiNoMidiFileIsWritten)
+{
+    convert("Channel: 1\nc\n");
+    EXPECT_EQ(names_on_disk(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
+}
+
+TEST_F(ConverterProgram, MidiFailuresNameTheMidiFileAndLeaveNothingBehind)
+{
+    write_file("song.txt", "Channel: 1\nc\n");
+    std::filesystem::create_directory(path("song.txt.mid"));
+    const program_run failed = run({"--midi", "song.txt", "missing.txt"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.standard_error,
+              "Can't open file song.txt.mid\r\n" + is_a_directory +
+                  "Can't open file missing.txt\r\n" + no_such_file);
+    EXPECT_EQ(read_file("song.txt.mml"), converted_header + "A c\r\n");
+    EXPECT_EQ(names_on_disk(),
+              (std::vector<std::string>{"song.txt", "song.txt.mid", "song.txt.mml"}));
+
+    const program_run nothing = run({"--midi"});
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.standard_error, "Can't open file \r\n  no listing was named\r\n" + usage);
+}
+
+// --midi with a name after it is the option even where a file of its name
+// is there, as --check is.
+TEST_F(ConverterProgram, MidiBeforeANameIsAlwaysTheOption)
+{
+    write_file("--midi", "Channel: 1\nc\n");
+    write_file("song.txt", "Channel: 2\nd\n");
+    EXPECT_EQ(run({"--midi", "song.txt"}).status, 0);
+    EXPECT_EQ(names_on_disk(),
+              (std::vector<std::string>{"--midi", "song.txt", "song.txt.mid", "song.txt.mml"}));
 }
 
 TEST_F(ConverterProgram, ConvertedFileThatCannotBeCreated)
