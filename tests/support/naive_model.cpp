@@ -61,6 +61,15 @@ std::vector<std::string> lines_of(const std::string& bytes,
     return lines;
 }
 
+// The marker line of `channel`, appended rather than joined with operator+,
+// which GCC 12 for 32-bit ARM flags as an overlapping copy (-Wrestrict).
+std::string marker_line_of(int channel)
+{
+    std::string marker = "Channel: ";
+    marker += std::to_string(channel);
+    return marker;
+}
+
 } // namespace
 
 std::string written_note(std::string_view note_text)
@@ -120,7 +129,7 @@ std::string convert(std::string_view listing)
     const std::string letters = "ABCDEFGHIJKLMNOP";
     std::string converted = "Converted MML\r\n180\r\n";
     for (int channel = 1; channel <= 16; ++channel) {
-        const std::string marker = "Channel: " + std::to_string(channel);
+        const std::string marker = marker_line_of(channel);
         for (std::size_t line = 0; line < lines.size(); ++line) {
             if (lines[line] == marker) {
                 const std::string note = line + 1 < lines.size() ? lines[line + 1] : "";
@@ -139,7 +148,7 @@ std::vector<std::uint64_t> marker_lines(std::string_view listing)
     const std::vector<std::string> lines = lines_of(delivered_bytes(listing), &numbers);
     std::vector<std::uint64_t> found(16, 0);
     for (int channel = 1; channel <= 16; ++channel) {
-        const std::string marker = "Channel: " + std::to_string(channel);
+        const std::string marker = marker_line_of(channel);
         const auto line = std::find(lines.begin(), lines.end(), marker);
         if (line != lines.end()) {
             found[static_cast<std::size_t>(channel - 1)] =
