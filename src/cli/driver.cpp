@@ -11,6 +11,7 @@
 #include "cli/help.h"
 #include "cli/listing_check.h"
 #include "cli/messages.h"
+#include "cli/midi_output.h"
 #include "cli/wildcards.h"
 #include "cli/windows_paths.h"
 #include "convert/conversion.h"
@@ -119,7 +120,8 @@ struct listing_scope {
     ~listing_scope() { release_temp_strings(); }
 };
 
-int convert_opened_listing(const std::string& input_name, const opened_listing& listing)
+int convert_opened_listing(const std::string& input_name, const opened_listing& listing,
+                           bool with_midi = false)
 {
     const listing_scope scope;
     const platform::file input_stream = listing.opened.get();
@@ -142,7 +144,7 @@ int convert_opened_listing(const std::string& input_name, const opened_listing& 
     const replacement_outcome outcome = replace_file(output.path, input_stream, *converted);
     switch (outcome.result) {
     case replacement_result::written:
-        return 0;
+        return with_midi ? write_midi_file(output, input_stream, *converted) : 0;
     case replacement_result::cannot_open:
         return fail(cannot_open, output_name, reason_line(outcome.error, outcome.refused));
     case replacement_result::cannot_write:
@@ -151,13 +153,13 @@ int convert_opened_listing(const std::string& input_name, const opened_listing& 
     return fail(cannot_write, output_name, reason_line(outcome.error, outcome.refused));
 }
 
-int convert_named_listing(const listing_name& input_name)
+int convert_named_listing(const listing_name& input_name, bool with_midi = false)
 {
     const opened_listing listing = open_listing(input_name);
     if (!listing.opened) {
         return report_unopened(input_name.lowered, listing.error);
     }
-    return convert_opened_listing(input_name.lowered, listing);
+    return convert_opened_listing(input_name.lowered, listing, with_midi);
 }
 
 // Converts each name in turn, as if given alone, once one of them can be
@@ -187,6 +189,21 @@ std::optional<int> convert_each_name(std::span<const std::string> names)
         errors.push_back(listing.error);
     }
     return std::nullopt;
+}
+
+// --midi and the `names` after it: each listing converted, with its MIDI
+// file beside the converted file.
+int convert_with_midi(std::span<const std::string> names)
+{
+    int status = 0;
+    std::size_t converted = 0;
+    for (const std::string& name : names) {
+        for (const listing_name& input_name : listings_of(input_name_from(name))) {
+            status |= convert_named_listing(input_name, true);
+            converted += input_name.lowered == end_of_options ? 0 : 1;
+        }
+    }
+    return converted == 0 ? report_unopened({}, {}) : status;
 }
 
 // --check and the `names` after it: each listing explained, none converted.
@@ -235,6 +252,10 @@ int convert_named_listings(std::string_view command_line, std::span<const std::s
     if (!names.empty() && input_name_from(names.front()).lowered == check_option &&
         (names.size() == 1 || !open_listing(input_name_from(names.front())).opened)) {
         return check_named_listings(names.subspan(1));
+    }
+    if (!names.empty() && input_name_from(names.front()).lowered == midi_option &&
+        (names.size() == 1 || !open_listing(input_name_from(names.front())).opened)) {
+        return convert_with_midi(names.subspan(1));
     }
     if (names.size() > 1 || holds_wildcard(input_name.lowered)) {
         if (const std::optional<int> status = convert_each_name(names)) {

@@ -27,7 +27,10 @@ std::string help_text(name_rules rules, std::string_view line_end)
     const bool windows = rules == name_rules::windows;
     std::string text;
     const auto line = [&](std::string_view words) { text.append(words).append(line_end); };
-    line(usage_text(rules));
+    // The usage line's first words: the help says the rest on lines that fit
+    // a terminal of 80 columns.
+    line("usage: chan2mml LISTING...");
+    line("   or: chan2mml --midi LISTING...");
     line("   or: chan2mml --check LISTING...");
     line("Converts each channel listing into an MML file: the line after the marker");
     line("line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.");
@@ -39,8 +42,11 @@ std::string help_text(name_rules rules, std::string_view line_end)
     }
     line("");
     line("Options:");
+    line("  --midi     also write each listing's music as a MIDI file beside its");
+    line("             converted file: Song.TXT gives song.txt.mid too");
     line("  --check    for each listing named after it, tell which channels it has");
-    line("             and why any is missing; convert nothing");
+    line("             and why any is missing, and the slips in its note text;");
+    line("             convert nothing");
     line("  --help     show this help");
     line("  --version  show the version and the licence");
     line("  --         the names after it are listings, whatever they look like");
@@ -48,7 +54,8 @@ std::string help_text(name_rules rules, std::string_view line_end)
     line("Exit status:");
     line("  0  every listing converted; with --check, no trouble found");
     line("  1  a listing or its converted file could not be opened, read or written");
-    line("  2  with --check, a line nearly is a marker line or the file is no listing");
+    line("  2  with --check, a line nearly is a marker line, the file is no listing");
+    line("     or a track holds a slip");
     line("");
     line(windows ? "More in how-to-use.txt, beside chan2mml.exe."
                  : "More in the manual: man chan2mml");

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cli/messages.h"
+#include "cli/note_slips.h"
 #include "convert/explanation_words.h"
 #include "files/name_rules.h"
 #include "platform/console_and_process.h"
@@ -96,23 +97,20 @@ std::string check_report(std::string_view name, const listing_explanation& expla
 
 int check_opened_listing(const std::string& name, platform::file input)
 {
-    platform::host_error read_error;
-    const std::optional<listing_explanation> explanation =
-        explain_listing([&](std::span<char> buffer) {
-            const platform::read_result read = platform::read_file(input, buffer);
-            read_error = read.error;
-            return read.count;
-        });
-    if (!explanation) {
-        platform::write_error(failure_line(cannot_read, name) + reason_line(read_error));
+    kept_listing listing(input);
+    const std::optional<listing_explanation> explanation = explain_listing(listing.source());
+    const std::string_view line_end = host_name_rules() == name_rules::windows ? "\r\n" : "\n";
+    const std::optional<slip_lines> slips =
+        explanation ? note_slips(name, listing, *explanation, line_end) : std::nullopt;
+    if (!slips) {
+        platform::write_error(failure_line(cannot_read, name) + reason_line(listing.error()));
         return 1;
     }
-    const std::string_view line_end = host_name_rules() == name_rules::windows ? "\r\n" : "\n";
-    if (!platform::write_output(check_report(name, *explanation, line_end))) {
+    if (!platform::write_output(check_report(name, *explanation, line_end) + slips->text)) {
         platform::write_error(cannot_write_output);
         return 1;
     }
-    return tells_of_trouble(*explanation) ? trouble_status : 0;
+    return tells_of_trouble(*explanation) || slips->any_slip ? trouble_status : 0;
 }
 
 int worse_status(int first, int second)

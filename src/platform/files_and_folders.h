@@ -92,6 +92,10 @@ struct read_result {
 
 read_result read_file(file input, std::span<char> buffer);
 
+// Makes the next read start at the first byte again; fails on a pipe, a FIFO
+// or another file that can be read only once.
+host_error read_from_start(file input);
+
 host_error write_file(file output, std::string_view bytes);
 
 // Returns once everything written to `output` is on the disk.

@@ -115,6 +115,11 @@ read_result read_file(file input, std::span<char> buffer)
     return {count, error_unless(count >= 0)};
 }
 
+host_error read_from_start(file input)
+{
+    return error_unless(::lseek(descriptor(input), 0, SEEK_SET) == 0);
+}
+
 host_error write_file(file output, std::string_view bytes)
 {
     while (!bytes.empty()) {

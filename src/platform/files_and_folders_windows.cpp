@@ -137,6 +137,16 @@ read_result read_file(file input, std::span<char> buffer)
     return {-1, last_error()};
 }
 
+host_error read_from_start(file input)
+{
+    // A pipe has no position to go back to, whatever the call would say.
+    if (GetFileType(handle_of(input)) != FILE_TYPE_DISK) {
+        return host_error{ERROR_SEEK_ON_DEVICE};
+    }
+    LARGE_INTEGER start{};
+    return windows::error_unless(SetFilePointerEx(handle_of(input), start, nullptr, FILE_BEGIN));
+}
+
 host_error write_file(file output, std::string_view bytes)
 {
     while (!bytes.empty()) {

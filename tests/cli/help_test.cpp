@@ -58,4 +58,18 @@ TEST(HelpText, PointsToWhatEachHostHas)
     EXPECT_NE(usage_line(name_rules::posix).find("see man chan2mml)\r\n"), std::string::npos);
 }
 
+TEST(HelpText, FitsEightyColumnsAndNamesEveryOption)
+{
+    for (const name_rules rules : {name_rules::posix, name_rules::windows}) {
+        const std::string help = help_text(rules, "\n");
+        for (std::size_t start = 0, end = help.find('\n'); end != std::string::npos;
+             start = end + 1, end = help.find('\n', start)) {
+            EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+        }
+        for (const std::string option : {"--midi", "--check", "--help", "--version", "--"}) {
+            EXPECT_NE(help.find("  " + option + " "), std::string::npos) << option;
+        }
+    }
+}
+
 } // namespace

@@ -49,8 +49,11 @@ inline std::string host_lines(const std::string& text)
 // statuses are the same on both.
 inline const std::string options_and_statuses =
     "Options:\n"
+    "  --midi     also write each listing's music as a MIDI file beside its\n"
+    "             converted file: Song.TXT gives song.txt.mid too\n"
     "  --check    for each listing named after it, tell which channels it has\n"
-    "             and why any is missing; convert nothing\n"
+    "             and why any is missing, and the slips in its note text;\n"
+    "             convert nothing\n"
     "  --help     show this help\n"
     "  --version  show the version and the licence\n"
     "  --         the names after it are listings, whatever they look like\n"
@@ -58,12 +61,13 @@ inline const std::string options_and_statuses =
     "Exit status:\n"
     "  0  every listing converted; with --check, no trouble found\n"
     "  1  a listing or its converted file could not be opened, read or written\n"
-    "  2  with --check, a line nearly is a marker line or the file is no listing\n"
+    "  2  with --check, a line nearly is a marker line, the file is no listing\n"
+    "     or a track holds a slip\n"
     "\n";
 
 inline const std::string posix_help =
-    "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see man "
-    "chan2mml)\n"
+    "usage: chan2mml LISTING...\n"
+    "   or: chan2mml --midi LISTING...\n"
     "   or: chan2mml --check LISTING...\n"
     "Converts each channel listing into an MML file: the line after the marker\n"
     "line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.\n"
@@ -73,8 +77,8 @@ inline const std::string posix_help =
     options_and_statuses + "More in the manual: man chan2mml\n";
 
 inline const std::string windows_help =
-    "usage: chan2mml LISTING... (each gives LISTING.mml beside it, in lower case; see "
-    "how-to-use.txt)\n"
+    "usage: chan2mml LISTING...\n"
+    "   or: chan2mml --midi LISTING...\n"
     "   or: chan2mml --check LISTING...\n"
     "Converts each channel listing into an MML file: the line after the marker\n"
     "line \"Channel: 1\" to \"Channel: 16\" becomes track A to P.\n"

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/note_slips.h"
 #include "converter_fixture.h"
 
 namespace {
@@ -142,6 +143,34 @@ TEST_F(ConverterProgram, FifoListingConvertsLikeAFile)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(read_file("fifo.txt.mml"), converted_header + "A c\r\nB d+\r\n");
+}
+
+TEST_F(ConverterProgram, CheckReadsAPipeOnceAndNamesItsSlips)
+{
+    // A pipe cannot be read again for the slips: its bytes are kept, and
+    // past 16 MiB given up, so that memory stays bounded.
+    for (const std::size_t filler : {std::size_t{1000}, std::size_t{17} << 20}) {
+        std::filesystem::remove(path("piped.txt"));
+        ASSERT_EQ(::mkfifo(path("piped.txt").c_str(), 0600), 0);
+        std::thread writer([&] {
+            std::ofstream fifo(path("piped.txt"), std::ios::binary);
+            fifo << "Channel: 1\nc x\n" << std::string(filler, 'n') << "\n";
+        });
+        const program_run result = run_converter_program(directory_, {"--check", "piped.txt"});
+        writer.join();
+        EXPECT_EQ(result.standard_error, "");
+        if (filler < kept_listing::most_kept) {
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.standard_output,
+                      "piped.txt: channel 1 (line 1)\n"
+                      "piped.txt:2:3: channel 1: no MML command `x`\n");
+        } else {
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.standard_output,
+                      "piped.txt: channel 1 (line 1)\n"
+                      "piped.txt: note text not read for slips: the listing is over 16 MiB\n");
+        }
+    }
 }
 
 TEST_F(ConverterProgram, PipeIsConvertedOnceItsSixteenthNoteIsIn)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "converter_fixture.h"
+#include "music/midi_file.h"
 #include "support/conversion_cases.h"
 #include "support/table_cases.h"
 
@@ -322,6 +323,43 @@ TEST_F(ConverterProgram, CheckTellsWhyChannelsAreMissingAndWritesNoFile)
     }
 }
 
+TEST_F(ConverterProgram, CheckNamesTheSlipsOfEachTrack)
+{
+    // Far enough down that the listing is read in several blocks.
+    const std::string filler(300000, 'x');
+    write_file("Slips.txt",
+               filler +
+                   "\nChannel: 2\nT0 O8 > C44 X Y Z W\nChannel: 1\nC4&D4 C4&8\n"
+                   "Channel: 3\nO4 L8 E G B> C< B G\n");
+    write_file("clean.txt", "Channel: 1\nt96 o5 l4 c e g&g8 f#8\n");
+    const program_run result =
+        run_converter_program(directory_, {"--check", "slips.txt", "clean.txt"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.standard_error, "");
+    // The column counts in the note text as converted: "c4&8" loses its 8.
+    EXPECT_EQ(result.standard_output,
+              host_lines("slips.txt: channels 1 (line 4), 2 (line 2), 3 (line 6)\n"
+                         "slips.txt:5:8: channel 1: the track ends inside a tie (`&` after c)\n"
+                         "slips.txt:3:2: channel 2: a tempo of 0 (tempos are 4 to 999)\n"
+                         "slips.txt:3:7: channel 2: octave 9 (octaves are 0 to 8)\n"
+                         "slips.txt:3:10: channel 2: a length of 44 (a whole note does not "
+                         "divide into it: 40 or 48 is near)\n"
+                         "clean.txt: channel 1 (line 1)\n"));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"Slips.txt", "clean.txt"}));
+}
+
+TEST_F(ConverterProgram, CheckOfAListingOver16MiBSaysItsNoteTextWasNotRead)
+{
+    // Reading it a second time would cost as much as the first.
+    write_file("big.txt", "Channel: 1\nc x\n");
+    std::filesystem::resize_file(path("big.txt"), (std::uintmax_t{16} << 20) + 1);
+    const program_run result = run_converter_program(directory_, {"--check", "big.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_output,
+              host_lines("big.txt: channel 1 (line 1)\n"
+                         "big.txt: note text not read for slips: the listing is over 16 MiB\n"));
+}
+
 TEST_F(ConverterProgram, AFileNamedCheckIsConverted)
 {
     write_file("--check", "Channel: 1\nc\n");
@@ -331,6 +369,61 @@ TEST_F(ConverterProgram, AFileNamedCheckIsConverted)
     EXPECT_EQ(result.standard_output, "");
     EXPECT_EQ(read_file("--check.mml"), converted_header + "A c\r\n");
     EXPECT_EQ(read_file("song.txt.mml"), converted_header + "B d\r\n");
+}
+
+TEST_F(ConverterProgram, MidiWritesTheMusicBesideEachConvertedFile)
+{
+    write_file("Song.TXT", "Channel: 2\nO4 L8 E G B> C< B G\nChannel: 1\nT96 O5 C E G&G8 F#8\n");
+    write_file("b.txt", "Channel: 10\nc\n");
+    const program_run result = run({"--midi", "Song.TXT", "b.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    const std::string converted =
+        converted_header + "A t96 o5 c e g&8 f+8\r\nB o4 l8 e g b> c< b g\r\n";
+    EXPECT_EQ(read_file("song.txt.mml"), converted);
+    EXPECT_EQ(read_file("song.txt.mid"), midi_file_of_converted(converted));
+    // Format 1, a tempo track and one track for each channel, 480 ticks a
+    // quarter; channel 10 stays on MIDI channel 10.
+    EXPECT_EQ(read_file("song.txt.mid").substr(0, 14),
+              std::string("MThd\0\0\0\6\0\1\0\3\1\xE0", 14));
+    EXPECT_NE(read_file("b.txt.mid").find("\x99\x3C\x44"), std::string::npos);
+    EXPECT_EQ(names_on_disk(),
+              (std::vector<std::string>{"Song.TXT", "b.txt", "b.txt.mid", "b.txt.mml",
+                                        "song.txt.mid", "song.txt.mml"}));
+}
+
+TEST_F(ConverterProgram, WithoutMidiNoMidiFileIsWritten)
+{
+    convert("Channel: 1\nc\n");
+    EXPECT_EQ(names_on_disk(), (std::vector<std::string>{"song.txt", "song.txt.mml"}));
+}
+
+TEST_F(ConverterProgram, MidiFailuresNameTheMidiFileAndLeaveNothingBehind)
+{
+    write_file("song.txt", "Channel: 1\nc\n");
+    std::filesystem::create_directory(path("song.txt.mid"));
+    const program_run failed = run({"--midi", "song.txt", "missing.txt"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.standard_error,
+              "Can't open file song.txt.mid\r\n" + is_a_directory +
+                  "Can't open file missing.txt\r\n" + no_such_file);
+    EXPECT_EQ(read_file("song.txt.mml"), converted_header + "A c\r\n");
+    EXPECT_EQ(names_on_disk(),
+              (std::vector<std::string>{"song.txt", "song.txt.mid", "song.txt.mml"}));
+
+    const program_run nothing = run({"--midi"});
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.standard_error, "Can't open file \r\n  no listing was named\r\n" + usage);
+}
+
+TEST_F(ConverterProgram, AFileNamedMidiIsConverted)
+{
+    write_file("--midi", "Channel: 1\nc\n");
+    write_file("song.txt", "Channel: 2\nd\n");
+    EXPECT_EQ(run({"--midi", "song.txt"}).status, 0);
+    EXPECT_EQ(read_file("--midi.mml"), converted_header + "A c\r\n");
+    EXPECT_EQ(names_on_disk(),
+              (std::vector<std::string>{"--midi", "--midi.mml", "song.txt", "song.txt.mml"}));
 }
 
 TEST_F(ConverterProgram, ConvertedFileThatCannotBeCreated)

@@ -441,6 +441,64 @@ TEST_F(TracedConverter, DirectoryRefusingNewFilesGetsTheEarlierFileRewrittenInPl
     EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not rewritten";
 }
 
+// The MIDI file goes through the same replacement as the converted file: a
+// fault at its write or at putting it in place leaves an earlier MIDI file
+// whole, the new converted file in place, and nothing beside them.
+TEST_F(TracedConverter, MidiFileFaultLeavesTheEarlierOneWholeAndNothingBehind)
+{
+    const std::string earlier_midi = "an earlier MIDI file";
+    const std::string trace = directory_.string() + ".trace";
+    // The number of the last call of `system_call` whose line holds
+    // `needle`, in a run with no fault: the MIDI file is written last.
+    const auto last_call = [&](const std::string& system_call, const std::string& needle) {
+        run_options options;
+        options.command_prefix = strace_command({"-y", "-o", trace, "-e", "trace=" + system_call});
+        EXPECT_EQ(run_converter_program(directory_, {"--midi", "song.txt"}, options).status, 0);
+        std::ifstream lines(trace);
+        int number = 0;
+        int found = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(" " + system_call + "(") != std::string::npos) {
+                ++number;
+                found = line.find(needle) != std::string::npos ? number : found;
+            }
+        }
+        std::filesystem::remove(trace);
+        return found;
+    };
+    struct midi_fault {
+        std::string system_call;
+        std::string needle;
+        std::string error;
+        std::string message;
+    };
+    for (const midi_fault& point : {
+             midi_fault{"write", "(deleted)", "ENOSPC",
+                        "Can't write file song.txt.mid\r\n  No space left on device\r\n"},
+             midi_fault{"renameat", "\"song.txt.mid\")", "EIO",
+                        "Can't write file song.txt.mid\r\n" + input_output},
+         }) {
+        write_file("song.txt.mid", earlier_midi);
+        const int number = last_call(point.system_call, point.needle);
+        ASSERT_GT(number, 0) << point.system_call;
+        put_earlier_file();
+        write_file("song.txt.mid", earlier_midi);
+        run_options options;
+        options.command_prefix =
+            strace_command({"-o", "/dev/null", "-e",
+                            "inject=" + point.system_call + ":error=" + point.error +
+                                ":when=" + std::to_string(number)});
+        const program_run result =
+            run_converter_program(directory_, {"--midi", "song.txt"}, options);
+        EXPECT_EQ(result.status, 1) << point.system_call;
+        EXPECT_EQ(result.standard_error, point.message);
+        EXPECT_EQ(read_file("song.txt.mml"), converted);
+        EXPECT_EQ(read_file("song.txt.mid"), earlier_midi);
+        EXPECT_EQ(entries(),
+                  (std::vector<std::string>{"song.txt", "song.txt.mid", "song.txt.mml"}));
+    }
+}
+
 TEST_F(TracedConverter, ClosedStandardStreamsAreNotTakenByFiles)
 {
     // Else the listing, the folder or the new file would be standard error,
