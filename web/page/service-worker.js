@@ -7,7 +7,7 @@
 // are closed: no page ever mixes the files of two builds.
 
 const cache_name = 'chan2mml-page-@PAGE_VERSION@';
-const page_files = ['./', 'index.html', 'style.css', 'page.js', 'worker.js', 'fflate.js', 'converter.js',
+const page_files = ['./', 'index.html', 'style.css', 'page.js', 'piano_roll.js', 'player.js', 'worker.js', 'fflate.js', 'converter.js',
     'converter.wasm', 'song.txt'];
 
 // How long filling the cache waits for the link; an update that gives up
