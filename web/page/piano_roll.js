@@ -9,6 +9,9 @@
 const track_colours = ['#d62728', '#1f77b4', '#2ca02c', '#ff7f0e', '#9467bd', '#8c564b', '#e377c2', '#7f7f7f',
     '#bcbd22', '#17becf', '#ad494a', '#3182bd', '#31a354', '#e6550d', '#756bb1', '#636363'];
 const track_letter = (channel) => String.fromCharCode(64 + channel);
+// The canvas's own size; the page scales it to the width it has, so that
+// drawing never waits for the page's layout.
+const roll_width = 960;
 const roll_height = 160;
 const drawing_slice_ms = 6;
 
@@ -29,9 +32,8 @@ function notes_extent(notes) {
 // Draws `notes` on `canvas`; its data-notes counts the notes drawn once all
 // are. The extent is taken in a pass of its own first, which is quick.
 function draw_piano_roll(canvas, notes, extent) {
-    const width = Math.max(canvas.clientWidth, 300);
     const scale = window.devicePixelRatio || 1;
-    canvas.width = Math.round(width * scale);
+    canvas.width = Math.round(roll_width * scale);
     canvas.height = Math.round(roll_height * scale);
     const context = canvas.getContext('2d');
     const rows = Math.max(extent.high - extent.low + 1, 12);

@@ -62,25 +62,44 @@ function stop_playing(words = 'stopped') {
 function play_notes(notes, length, on_position, on_stop) {
     stop_playing();
     const context = new AudioContext();
-    const start_at = context.currentTime + 0.1;
-    let next = 0;
-    const turn = () => {
-        const played = context.currentTime - start_at;
-        next = schedule_notes(context, context.destination, notes, next, played + lookahead_s, start_at);
-        if (played > length + release_s) {
-            stop_playing('played to its end');
-        }
-    };
-    const follow = () => {
-        on_position(Math.min(Math.max(context.currentTime - start_at, 0), length));
-        if (current_play?.context === context) {
-            current_play.frame = requestAnimationFrame(follow);
-        }
-    };
-    current_play = { context, timer: setInterval(turn, scheduling_interval_ms), frame: 0, on_stop };
-    turn();
-    follow();
+    const playing = () => current_play?.context === context;
+    current_play = { context, timer: 0, frame: 0, on_stop };
     context.resume().catch(() => {});
+    const begin = () => {
+        const start_at = context.currentTime + 0.1;
+        let next = 0;
+        const turn = () => {
+            const played = context.currentTime - start_at;
+            next = schedule_notes(context, context.destination, notes, next, played + lookahead_s, start_at);
+            if (played > length + release_s) {
+                stop_playing('played to its end');
+            }
+        };
+        const follow = () => {
+            on_position(Math.min(Math.max(context.currentTime - start_at, 0), length));
+            if (playing()) {
+                current_play.frame = requestAnimationFrame(follow);
+            }
+        };
+        current_play.timer = setInterval(turn, scheduling_interval_ms);
+        turn();
+        follow();
+    };
+    // An engine may work out a waveform's table the first time a context
+    // makes an oscillator of it, tens of milliseconds in WebKit: each is
+    // made in a task of its own before any note is scheduled.
+    const warm = (kinds) => {
+        if (!playing()) {
+            return;
+        }
+        if (kinds.length === 0) {
+            begin();
+            return;
+        }
+        context.createOscillator().type = kinds[0];
+        setTimeout(() => warm(kinds.slice(1)), 0);
+    };
+    warm(track_waveforms);
 }
 
 const clock = (seconds) => `${Math.floor(seconds / 60)}:${String(Math.floor(seconds % 60)).padStart(2, '0')}`;

@@ -56,6 +56,7 @@ test('results of several files, as a screenshot', async () => {
         { name: 'Notes.Txt', bytes: latin1('Remember to write\r\nchannel: 2\r\n') }]);
     assert.equal(await finished(page, 0), 'converted');
     assert.equal(await finished(page, 1), 'converted');
+    await page.wait_for(() => document.querySelector('.piano-roll').dataset.notes);
     await page.playwright.screenshot({ path: screenshot_path });
     await page.close();
 });
