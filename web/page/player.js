@@ -179,7 +179,7 @@ function show_music(item, output_name, { notes, midi, slips }) {
     play.addEventListener('click', () => {
         play_notes(notes, extent.end, on_position, on_stop);
         item.dataset.playing = 'true';
-        cursor.style.transform = 'translateX(0)';
+        cursor.style.transform = 'translateX(0px)';
         cursor.hidden = false;
         stop.disabled = false;
         announce(`${shown}: playing`);

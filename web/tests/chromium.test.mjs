@@ -61,6 +61,26 @@ test('results of several files, as a screenshot', async () => {
     await page.close();
 });
 
+test('the cursor follows the sound, and stays still where reduced motion is asked for', async () => {
+    for (const reduced_motion of [false, true]) {
+        const page = await browser.new_page({ reduced_motion });
+        await page.goto(`${server.origin}/`);
+        await drop_files(page, [{ name: 'song.txt', bytes: song }]);
+        assert.equal(await finished(page, 0), 'converted');
+        await page.playwright.click('.play');
+        // The position said in words moves on either way.
+        await page.wait_for(() => document.querySelector('.position').textContent.startsWith('0:01 of'), null, 10_000);
+        const moved = await page.evaluate(() => document.querySelector('.cursor').style.transform);
+        if (reduced_motion) {
+            assert.equal(moved, 'translateX(0px)');
+        } else {
+            assert.match(moved, /^translateX\((?!0px)[\d.]+px\)$/);
+        }
+        await page.playwright.click('.stop');
+        await page.close();
+    }
+});
+
 test('a 256 MiB listing converts with progress shown while the page answers clicks', async (t) => {
     const page = await open_page();
     await drop_files(page, [{ name: 'song.txt', bytes: song }]);

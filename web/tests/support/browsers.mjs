@@ -38,10 +38,11 @@ async function launch_chromium() {
     const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
     return {
         name: 'chromium',
-        async new_page({ dark = false, on_phone = false, javascript = true } = {}) {
+        async new_page({ dark = false, on_phone = false, javascript = true, reduced_motion = false } = {}) {
             const context = await browser.newContext({
                 acceptDownloads: true,
                 colorScheme: dark ? 'dark' : 'light',
+                reducedMotion: reduced_motion ? 'reduce' : 'no-preference',
                 viewport: on_phone ? phone : desktop,
                 isMobile: on_phone,
                 hasTouch: on_phone,
