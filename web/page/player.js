@@ -155,7 +155,7 @@ function show_music(item, output_name, { notes, midi, slips }) {
     const position = section.querySelector('.position');
     const roll = section.querySelector('.roll');
     position.textContent = `${clock(0)} of ${clock(extent.end)}`;
-    play.disabled = count === 0;
+    play.disabled = count === 0 || typeof AudioContext !== 'function';
     let shown_second = -1;
     const on_position = (seconds) => {
         if (!reduced_motion.matches && extent.end > 0) {
