@@ -199,12 +199,11 @@ function take_result(converter) {
     return converter.HEAPU8.slice(start, start + converter._result_size());
 }
 
-// The converted file read as music: its sounding notes, five numbers each
-// (start and end in seconds, pitch, volume, channel), its MIDI file and its
-// slips.
-function music_of(converter, bytes) {
-    const input = converter._music_input(bytes.length);
-    converter.HEAPU8.set(bytes, input);
+// The converted file read as music, once the page has its download: its
+// sounding notes, five numbers each (start and end in seconds, pitch,
+// volume, channel), its MIDI file and its slips. The converted bytes are
+// copied to the music's input before they are handed to the page.
+function music_of(converter) {
     converter._read_music();
     const copy = (start, size) => converter.HEAPU8.slice(start, start + size);
     const notes = new Float64Array(converter.HEAPU8.buffer, converter._music_notes(), converter._music_note_count() * 5)
@@ -237,9 +236,12 @@ async function convert(converter, file, size) {
         return;
     }
     const bytes = take_result(converter);
-    const music = music_of(converter, bytes);
-    self.postMessage({ type: 'converted', bytes, output_name: name('output_name'), read: reading.read(), music },
-        [bytes.buffer, music.notes.buffer, music.midi.buffer]);
+    const music_input = converter._music_input(bytes.length);
+    converter.HEAPU8.set(bytes, music_input);
+    const output_name = name('output_name');
+    self.postMessage({ type: 'converted', bytes, output_name, read: reading.read() }, [bytes.buffer]);
+    const music = music_of(converter);
+    self.postMessage({ type: 'music', output_name, music }, [music.notes.buffer, music.midi.buffer]);
     const again = feed(converter, file, size, pass_progress('explaining'));
     const explained = await converter.ccall('explain_file', 'boolean', [], [], { async: true });
     again.stop();
