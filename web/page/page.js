@@ -631,6 +631,8 @@ function run_worker(file, item, worker, chosen, release) {
                 show_converted(item, file, data, chosen);
                 show_explaining(item, 0, file.size);
                 release();
+            } else if (data.type === 'music') {
+                show_music(item, data.output_name, data.music);
             } else if (data.type === 'explaining') {
                 show_explaining(item, data.read, file.size);
             } else if (data.type === 'explained') {

@@ -7,8 +7,8 @@
 // are closed: no page ever mixes the files of two builds.
 
 const cache_name = 'chan2mml-page-@PAGE_VERSION@';
-const page_files = ['./', 'index.html', 'style.css', 'page.js', 'worker.js', 'fflate.js', 'converter.js',
-    'converter.wasm', 'song.txt', 'LICENSE.txt', 'fflate-LICENSE.txt'];
+const page_files = ['./', 'index.html', 'style.css', 'page.js', 'piano_roll.js', 'player.js', 'worker.js', 'fflate.js',
+    'converter.js', 'converter.wasm', 'song.txt', 'LICENSE.txt', 'fflate-LICENSE.txt'];
 
 // How long filling the cache waits for the link; an update that gives up
 // is tried again at the next visit, the old build serving meanwhile.

@@ -199,6 +199,19 @@ function take_result(converter) {
     return converter.HEAPU8.slice(start, start + converter._result_size());
 }
 
+// The converted file read as music, once the page has its download: its
+// sounding notes, five numbers each (start and end in seconds, pitch,
+// volume, channel), its MIDI file and its slips. The converted bytes are
+// copied to the music's input before they are handed to the page.
+function music_of(converter) {
+    converter._read_music();
+    const copy = (start, size) => converter.HEAPU8.slice(start, start + size);
+    const notes = new Float64Array(converter.HEAPU8.buffer, converter._music_notes(), converter._music_note_count() * 5)
+        .slice();
+    const slips = new TextDecoder().decode(copy(converter._music_slips(), converter._music_slips_size()));
+    return { notes, midi: copy(converter._music_midi(), converter._music_midi_size()), slips: JSON.parse(slips) };
+}
+
 async function convert(converter, file, size) {
     const name = (function_name) => converter.ccall(function_name, 'string', ['string'], [file.name]);
 
@@ -223,8 +236,12 @@ async function convert(converter, file, size) {
         return;
     }
     const bytes = take_result(converter);
-    self.postMessage({ type: 'converted', bytes, output_name: name('output_name'), read: reading.read() },
-        [bytes.buffer]);
+    const music_input = converter._music_input(bytes.length);
+    converter.HEAPU8.set(bytes, music_input);
+    const output_name = name('output_name');
+    self.postMessage({ type: 'converted', bytes, output_name, read: reading.read() }, [bytes.buffer]);
+    const music = music_of(converter);
+    self.postMessage({ type: 'music', output_name, music }, [music.notes.buffer, music.midi.buffer]);
     const again = feed(converter, file, size, pass_progress('explaining'));
     const explained = await converter.ccall('explain_file', 'boolean', [], [], { async: true });
     again.stop();

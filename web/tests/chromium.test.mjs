@@ -56,8 +56,29 @@ test('results of several files, as a screenshot', async () => {
         { name: 'Notes.Txt', bytes: latin1('Remember to write\r\nchannel: 2\r\n') }]);
     assert.equal(await finished(page, 0), 'converted');
     assert.equal(await finished(page, 1), 'converted');
+    await page.wait_for(() => document.querySelector('.piano-roll').dataset.notes);
     await page.playwright.screenshot({ path: screenshot_path });
     await page.close();
+});
+
+test('the cursor follows the sound, and stays still where reduced motion is asked for', async () => {
+    for (const reduced_motion of [false, true]) {
+        const page = await browser.new_page({ reduced_motion });
+        await page.goto(`${server.origin}/`);
+        await drop_files(page, [{ name: 'song.txt', bytes: song }]);
+        assert.equal(await finished(page, 0), 'converted');
+        await page.playwright.click('.play');
+        // The position said in words moves on either way.
+        await page.wait_for(() => document.querySelector('.position').textContent.startsWith('0:01 of'), null, 10_000);
+        const moved = await page.evaluate(() => document.querySelector('.cursor').style.transform);
+        if (reduced_motion) {
+            assert.equal(moved, 'translateX(0px)');
+        } else {
+            assert.match(moved, /^translateX\((?!0px)[\d.]+px\)$/);
+        }
+        await page.playwright.click('.stop');
+        await page.close();
+    }
 });
 
 test('a 256 MiB listing converts with progress shown while the page answers clicks', async (t) => {

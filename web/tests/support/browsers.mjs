@@ -8,8 +8,10 @@
 // A page offers goto, evaluate (a function and one argument, run in the
 // page), wait_for (the same, until it gives a truthy value), set_files (paths
 // chosen in the page's file input, or in the input of another id), press (a
-// key, 'Tab' or 'ArrowRight', pressed in the page) and close.
+// key, 'Tab', 'Enter' or 'ArrowRight', pressed in the page), screenshot (of
+// the window, to a PNG file) and close.
 import { spawn } from 'node:child_process';
+import fs from 'node:fs';
 import net from 'node:net';
 
 export const engines = ['chromium', 'firefox', 'webkit'];
@@ -36,10 +38,11 @@ async function launch_chromium() {
     const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
     return {
         name: 'chromium',
-        async new_page({ dark = false, on_phone = false, javascript = true } = {}) {
+        async new_page({ dark = false, on_phone = false, javascript = true, reduced_motion = false } = {}) {
             const context = await browser.newContext({
                 acceptDownloads: true,
                 colorScheme: dark ? 'dark' : 'light',
+                reducedMotion: reduced_motion ? 'reduce' : 'no-preference',
                 viewport: on_phone ? phone : desktop,
                 isMobile: on_phone,
                 hasTouch: on_phone,
@@ -57,6 +60,7 @@ async function launch_chromium() {
                     poll((s, a) => page.evaluate(s, a), script, argument, timeout),
                 set_files: (paths, id = 'file-input') => page.setInputFiles(`#${id}`, paths),
                 press: (key) => page.keyboard.press(key),
+                screenshot: (file) => page.screenshot({ path: file }),
                 close: () => context.close(),
             };
         },
@@ -95,6 +99,7 @@ async function launch_firefox() {
                     poll((s, a) => page.evaluate(s, a), script, argument, timeout),
                 set_files: async (paths, id = 'file-input') => (await page.$(`#${id}`)).uploadFile(...paths),
                 press: (key) => page.keyboard.press(key),
+                screenshot: (file) => page.screenshot({ path: file }),
                 close: () => context.close(),
             };
         },
@@ -186,7 +191,9 @@ async function launch_webkit() {
                 evaluate,
                 wait_for: (script, argument, timeout = 30_000) => poll(evaluate, script, argument, timeout),
                 set_files: async (paths, id = 'file-input') => driver.findElement(By.id(id)).sendKeys(paths.join('\n')),
-                press: (key) => driver.actions().sendKeys({ Tab: Key.TAB, ArrowRight: Key.ARROW_RIGHT }[key]).perform(),
+                press: (key) => driver.actions()
+                    .sendKeys({ Tab: Key.TAB, Enter: Key.ENTER, ArrowRight: Key.ARROW_RIGHT }[key]).perform(),
+                screenshot: async (file) => fs.writeFileSync(file, await driver.takeScreenshot(), 'base64'),
                 async close() {
                     await driver.close();
                     await driver.switchTo().window(first_window);

@@ -61,6 +61,66 @@ export function generated_listing(name, mebibytes, shape = 'notes', markers_firs
     return file;
 }
 
+// The MIDI file the native program writes for the listing with --midi.
+export function native_midi(listing) {
+    const directory = path.dirname(listing);
+    const name = path.basename(listing);
+    const run = spawnSync(program, ['--midi', name], { cwd: directory });
+    assert.equal(run.status, 0, `${program} --midi ${name}: ${run.stderr}`);
+    const created = fs.readdirSync(directory).filter((entry) => entry.endsWith('.mid'));
+    assert.equal(created.length, 1, `MIDI files the program created: ${created}`);
+    const bytes = fs.readFileSync(path.join(directory, created[0]));
+    for (const entry of fs.readdirSync(directory).filter((entry) => entry !== name)) {
+        fs.rmSync(path.join(directory, entry));
+    }
+    return { name: created[0], bytes };
+}
+
+// How many notes a MIDI file sounds: its note-ons of a velocity above 0,
+// read event by event, running status and all.
+export function midi_notes(bytes) {
+    let notes = 0;
+    let at = 14;
+    while (at < bytes.length) {
+        assert.equal(bytes.toString('latin1', at, at + 4), 'MTrk');
+        const end = at + 8 + bytes.readUInt32BE(at + 4);
+        at += 8;
+        // Only a channel event's status runs on.
+        let running = 0;
+        const number = () => {
+            let value = 0;
+            let byte;
+            do {
+                byte = bytes[at++];
+                value = value * 128 + (byte & 0x7f);
+            } while (byte & 0x80);
+            return value;
+        };
+        while (at < end) {
+            number();
+            let status = running;
+            if (bytes[at] & 0x80) {
+                status = bytes[at++];
+                running = status < 0xf0 ? status : running;
+            }
+            if (status === 0xff || status === 0xf0 || status === 0xf7) {
+                // A meta event's type comes before its length.
+                at += status === 0xff ? 1 : 0;
+                const size = number();
+                at += size;
+            } else {
+                const kind = status & 0xf0;
+                const data = kind === 0xc0 || kind === 0xd0 ? 1 : 2;
+                if (kind === 0x90 && bytes[at + 1] > 0) {
+                    notes += 1;
+                }
+                at += data;
+            }
+        }
+    }
+    return notes;
+}
+
 export function median_native_ms(listing, runs) {
     const times = [];
     for (let run = 0; run <= runs; run += 1) {

@@ -17,7 +17,8 @@ import { createRequire } from 'node:module';
 
 import { launch } from './browsers.mjs';
 import {
-    assert_same_bytes, generated_listing, native_conversion, native_tools, repository, work_directory, write_listing,
+    assert_same_bytes, generated_listing, midi_notes, native_conversion, native_midi, native_tools, repository,
+    work_directory, write_listing,
 } from './native.mjs';
 import { drop_files, finished, linked_file, notice, result_count, shown } from './page_actions.mjs';
 import { browser_kib } from './memory.mjs';
@@ -169,6 +170,47 @@ const explained = [
             + 'remove the Ctrl-Z'] },
 ];
 
+// Where each engine's screenshot of piano rolls is kept: beside the
+// screenshot CHAN2MML_SCREENSHOT names.
+const roll_screenshot = (engine) => path.join(path.dirname(process.env.CHAN2MML_SCREENSHOT
+    ?? path.join(repository, 'build', 'web-screenshot.png')), `web-piano-roll-${engine}.png`);
+
+// Four notes apart, each onset the first sound after a silence: c at 0 s,
+// d at 0.5 s, then at half the tempo e at 1 s and f at 2 s.
+const timing = { name: 'timing.txt', bytes: latin1('Channel: 1\r\nt120 o4 l8 c r d r t60 e r f\r\n'),
+    onsets: [0, 0.5, 1, 2] };
+const slipping = { name: 'slips.txt', bytes: latin1('Channel: 2\r\no9 c44 v20 c c0 t0\r\nChannel: 3\r\nl4 c e g\r\n'),
+    says: ['Slips in the note text:', 'Channel 2, column 2: octave 9 (octaves are 0 to 8)',
+        'Channel 2, column 5: a length of 44 (a whole note does not divide into it: 40 or 48 is near)',
+        'Channel 2, column 9: volume 20 (volumes are 0 to 15)', 'Channel 2: 2 more slips'] };
+
+// The sound of the page's own player for the result at `index`, rendered
+// offline: when each note starts, as the first sample heard after at least
+// 50 ms of silence.
+function rendered_onsets(page, index) {
+    return page.evaluate(async (at) => {
+        const notes = document.querySelectorAll('#results > .result')[at].querySelector('.music').notes;
+        const rate = 44100;
+        const length = notes[notes.length - 4] + 0.5;
+        const context = new OfflineAudioContext(1, Math.ceil(length * rate), rate);
+        schedule_notes(context, context.destination, notes, 0, Infinity, 0);
+        const samples = (await context.startRendering()).getChannelData(0);
+        const onsets = [];
+        let quiet = Infinity;
+        for (let sample = 0; sample < samples.length; sample += 1) {
+            if (Math.abs(samples[sample]) > 1e-3) {
+                if (quiet >= 0.05 * rate) {
+                    onsets.push(sample / rate);
+                }
+                quiet = 0;
+            } else {
+                quiet += 1;
+            }
+        }
+        return onsets;
+    }, index);
+}
+
 // Conversions, older browsers, missing files, names, memory, and every user.
 export function page_tests(engine) {
     if (!chosen(engine)) {
@@ -250,6 +292,56 @@ export function page_tests(engine) {
                         announced);
                 }
             }
+            await page.close();
+        });
+
+        test('each file\'s piano roll, its MIDI file, the player\'s timing, Play and Stop by keyboard', async () => {
+            const page = await open_page(browser, `${server.origin}/`);
+            const files = [timing, slipping, { name: 'song.txt', bytes: song }];
+            await drop_files(page, files);
+            for (const [index, { name, bytes, says }] of files.entries()) {
+                const listing = write_listing(name, bytes);
+                await assert_same_as_native(page, index, listing);
+                const expected = native_midi(listing);
+                const got = await linked_file(page, `#results > .result:nth-child(${index + 1}) .download-midi`);
+                assert.equal(got.name, expected.name);
+                assert_same_bytes(got.bytes, expected.bytes);
+                const drawn = await page.wait_for((at) =>
+                    document.querySelectorAll('#results > .result')[at].querySelector('.piano-roll').dataset.notes, index);
+                assert.equal(Number(drawn), midi_notes(expected.bytes), name);
+                const slips = await page.evaluate((at) => {
+                    const shown_slips = document.querySelectorAll('#results > .result')[at].querySelector('.slips');
+                    return shown_slips.hidden ? [] : [...shown_slips.querySelectorAll('p, li')].map((line) => line.textContent);
+                }, index);
+                assert.deepEqual(slips, says ?? []);
+            }
+            await page.screenshot(roll_screenshot(engine));
+            const onsets = await rendered_onsets(page, 0);
+            assert.equal(onsets.length, timing.onsets.length, `onsets ${onsets}`);
+            for (const [note, onset] of onsets.entries()) {
+                assert.ok(Math.abs(onset - timing.onsets[note]) <= 0.005, `onsets ${onsets}`);
+            }
+            const log = () => page.evaluate(() =>
+                [...document.getElementById('announcer').children].map((line) => line.textContent));
+            assert.ok((await log()).includes('slips.txt.mml: 5 slips in the note text'), JSON.stringify(await log()));
+            // Nothing sounds before Play is pressed.
+            assert.equal(await page.evaluate(() => current_play), null);
+            await reach_by_tab(page, '#results > .result:nth-child(1) .play');
+            await page.press('Enter');
+            await page.wait_for(() => document.querySelector('.result').dataset.playing === 'true');
+            await page.press('Tab');
+            assert.ok(await page.evaluate(() => document.activeElement === document.querySelector('.result .stop')));
+            await page.evaluate(() => {
+                window.stopped_context = current_play.context;
+            });
+            await page.press('Enter');
+            await page.wait_for(() => document.querySelector('.result').dataset.playing === 'false'
+                && window.stopped_context.state === 'closed' && current_play === null);
+            assert.ok(await page.evaluate(() => document.activeElement === document.querySelector('.result .play')));
+            const said = await log();
+            assert.deepEqual(said.filter((line) => line.startsWith('timing.txt.mml: ')),
+                ['timing.txt.mml: playing', 'timing.txt.mml: stopped']);
+            assert.deepEqual(page.errors, []);
             await page.close();
         });
 
