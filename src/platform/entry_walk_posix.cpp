@@ -17,20 +17,8 @@ namespace {
 using posix::descriptor;
 using posix::error_unless;
 using posix::last_error;
+using posix::opened_or_error;
 using posix::retried;
-
-int descriptor(const folder& place)
-{
-    return static_cast<int>(place.handle());
-}
-
-opened_file opened_or_error(int opened)
-{
-    if (opened < 0) {
-        return {{}, last_error()};
-    }
-    return {owned_file(file{opened}), {}};
-}
 
 opened_folder folder_or_error(int opened, std::string path)
 {

@@ -7,6 +7,7 @@
 
 #include "platform/files_and_folders.h"
 #include "platform/host_errors.h"
+#include "platform/replacement_calls.h"
 
 namespace platform::posix {
 
@@ -15,9 +16,23 @@ inline int descriptor(file opened)
     return static_cast<int>(opened.handle);
 }
 
+inline int descriptor(const folder& place)
+{
+    return static_cast<int>(place.handle());
+}
+
 inline host_error last_error()
 {
     return host_error{static_cast<unsigned long>(errno)};
+}
+
+// A file that an open returning `opened` gave, or the error it met.
+inline opened_file opened_or_error(int opened)
+{
+    if (opened < 0) {
+        return {{}, last_error()};
+    }
+    return {owned_file(file{opened}), {}};
 }
 
 inline host_error error_unless(bool succeeded)

@@ -21,20 +21,8 @@ namespace {
 using posix::descriptor;
 using posix::error_unless;
 using posix::last_error;
+using posix::opened_or_error;
 using posix::retried;
-
-int descriptor(const folder& place)
-{
-    return static_cast<int>(place.handle());
-}
-
-opened_file opened_or_error(int opened)
-{
-    if (opened < 0) {
-        return {{}, last_error()};
-    }
-    return {owned_file(file{opened}), {}};
-}
 
 // In its own buffer, since a signal handler may read it at any moment.
 struct signal_removal {

@@ -15,6 +15,7 @@
 #include "convert/converted_name.h"
 #include "convert/explanation.h"
 #include "convert/explanation_words.h"
+#include "json_text.h"
 #include "text/text_operations.h"
 
 namespace {
@@ -35,19 +36,6 @@ std::ptrdiff_t read_into(std::span<char> buffer)
 
 // The last result, until the worker has copied it out.
 std::string result;
-
-// A JSON string of `text`, which holds only printable ASCII.
-std::string quoted(std::string_view text)
-{
-    std::string quoted = "\"";
-    for (const char byte : text) {
-        if (byte == '"' || byte == '\\') {
-            quoted += '\\';
-        }
-        quoted += byte;
-    }
-    return quoted + '"';
-}
 
 std::string explanation_json(const listing_explanation& explanation)
 {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "json_text.h"
 #include "music/converted_tracks.h"
 #include "music/midi_file.h"
 #include "music/note_text.h"
@@ -30,19 +31,6 @@ struct timed_note {
     int volume;
     int channel;
 };
-
-// A JSON string of `text`, slip words being printable ASCII.
-std::string quoted(std::string_view text)
-{
-    std::string quoted = "\"";
-    for (const char byte : text) {
-        if (byte == '"' || byte == '\\') {
-            quoted += '\\';
-        }
-        quoted += byte;
-    }
-    return quoted + '"';
-}
 
 // Seconds from ticks under the tempo changes of every track, as a MIDI
 // player takes them from the file's tempo track: 120 at the start, and at
