@@ -538,9 +538,10 @@ function show_explanation(item, file, explanation) {
     } else {
         const { told, trouble } = explanation;
         // The summary's count is of the file downloaded (show_converted);
-        // the explanation tells whether anything is amiss.
+        // the explanation tells whether anything is amiss, and lists what
+        // --check tells: each channel found on its line, then what is amiss.
         item.querySelector('.summary').classList.toggle('warning', trouble);
-        if (told.some((line) => !line.found)) {
+        if (told.length > 0) {
             const list = document.createElement('ul');
             for (const line of told) {
                 const entry = document.createElement('li');

@@ -427,7 +427,10 @@ export function page_tests(engine) {
             const listing = write_listing('joins.txt', listing_with_markers_across(2 * 1024 * 1024));
             await page.set_files([listing]);
             await assert_same_as_native(page, 0, listing);
-            assert.equal((await shown(page, 0)).explanation, '');
+            // Every channel found on its line, as --check tells, and nothing amiss.
+            const { explanation } = await shown(page, 0);
+            assert.match(explanation, /^Line \d+: channel 1Line/);
+            assert.doesNotMatch(explanation, /missing|nearly/);
             fs.rmSync(listing);
             await page.close();
             await copy.stop();
