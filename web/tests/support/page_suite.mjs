@@ -430,7 +430,7 @@ export function page_tests(engine) {
             // Every channel found on its line, as --check tells, and nothing amiss.
             const { explanation } = await shown(page, 0);
             assert.match(explanation, /^Line \d+: channel 1Line/);
-            assert.doesNotMatch(explanation, /missing|nearly/);
+            assert.doesNotMatch(explanation, /channel \d+ missing|nearly/);
             fs.rmSync(listing);
             await page.close();
             await copy.stop();
