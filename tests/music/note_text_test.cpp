@@ -210,7 +210,11 @@ TEST(note_text_reading, reads_a_longest_track_to_its_end)
     EXPECT_EQ(slipped.slip_count, longest);
     EXPECT_EQ(slipped.slips.size(), kept_slips);
 
-    const track_music tied = read_note_text("c" + std::string(longest - 1, '&'));
+    // Filled in place: "c" + a string is flagged by GCC 12 off x86-64 as an
+    // overlapping copy (-Wrestrict).
+    std::string tie_after_tie(longest, '&');
+    tie_after_tie.front() = 'c';
+    const track_music tied = read_note_text(tie_after_tie);
     ASSERT_EQ(tied.notes.size(), 1u);
     EXPECT_EQ(tied.notes[0].length, q);
 
